@@ -1,0 +1,33 @@
+#pragma once
+// Small value types and helpers every subsystem shares.
+#include <cstdint>
+
+#include "platform/d3d.h"
+
+namespace lumora {
+
+// A world point in metres, z up.
+struct Vec3 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+
+// lo if v < lo, else hi if v > hi, else v. A NaN compares false both ways and
+// passes through unchanged; callers that convert the result to an integer must
+// rule NaN out themselves.
+constexpr float Clamp(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+constexpr std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Replaces (never scales) the alpha byte of an ARGB colour.
+constexpr D3DCOLOR ColorWithAlpha(D3DCOLOR color, std::uint8_t alpha) {
+    return static_cast<D3DCOLOR>((static_cast<std::uint32_t>(alpha) << 24) |
+                                 (static_cast<std::uint32_t>(color) & 0xFFFFFFu));
+}
+
+}  // namespace lumora

@@ -1,0 +1,11 @@
+// The one Plugin object of the loaded library. Its construction, last of the
+// plug-in's static initialisation, is the start-up. Only the plug-in links
+// this file: the native tests run the start-up steps on their own terms.
+#include "core/startup.h"
+#include "core/static_init.h"
+
+namespace lumora {
+
+LUMORA_STATIC_INIT(kInitPlugin) Plugin ThePlugin;
+
+}  // namespace lumora

@@ -1,0 +1,83 @@
+#include "core/startup.h"
+
+#include <cstdlib>
+
+#include "core/frame_driver.h"
+#include "core/static_init.h"
+#include "platform/os.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+
+namespace lumora {
+
+LUMORA_STATIC_INIT(kInitSettingsFilePath) std::string SettingsFilePath;
+
+namespace {
+
+void SeedRandomFromClock() {
+    std::srand(TickCountMs());
+}
+
+void AddPatchCallback(HostCallback callback) {
+    AddCallbackAfter(PatchEvent, callback);
+}
+
+void AddFrameCallback(HostCallback callback) {
+    AddCallbackAfter(FrameEvent, callback);
+}
+
+}  // namespace
+
+std::string SettingsPathForModule(std::string_view modulePath) {
+    const std::size_t nameStart = modulePath.find_last_of("\\/");
+    const std::size_t dot = modulePath.rfind('.');
+    const bool dotInName = dot != std::string_view::npos &&
+                           (nameStart == std::string_view::npos || dot > nameStart);
+    std::string path(dotInName ? modulePath.substr(0, dot) : modulePath);
+    path += ".ini";
+    return path;
+}
+
+StartupSteps HostStartupSteps() {
+    return StartupSteps{
+        &SeedRandomFromClock, &OwnModulePath,    &PathExists,       &WriteDefaultSettingsFile,
+        &LoadSettings,        &AddPatchCallback, &AddFrameCallback,
+    };
+}
+
+void RunStartup(const StartupSteps& steps) {
+    steps.seedRandom();
+    SettingsFilePath = SettingsPathForModule(steps.modulePath());
+    // A directory of that name counts as present: nothing is written over it.
+    if (!steps.settingsFileExists(SettingsFilePath)) {
+        steps.writeDefaultSettings(SettingsFilePath);
+    }
+    steps.loadSettings(SettingsFilePath);
+    steps.addPatchCallback(&ApplyHostPatch);
+    steps.addFrameCallback(&OnFrame);
+}
+
+void ApplyHostPatch() {
+    WriteHostByte(kHostPatchAddress, kHostPatchByte);
+}
+
+void WriteHostByte(std::uintptr_t address, std::uint8_t value) {
+    std::uint32_t oldProtection = 0;
+    if (!MakeWritable(address, 1, oldProtection)) {
+        return;
+    }
+    *reinterpret_cast<volatile std::uint8_t*>(address) = value;
+    RestoreProtection(address, 1, oldProtection);
+    FlushCode(address, 1);
+}
+
+Plugin::Plugin() {
+    // Nothing may escape into the loader: a start-up that fails half-way
+    // leaves the compiled-in defaults and whatever was registered.
+    try {
+        RunStartup(HostStartupSteps());
+    } catch (...) {
+    }
+}
+
+}  // namespace lumora

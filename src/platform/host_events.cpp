@@ -1,0 +1,72 @@
+#include "platform/host_events.h"
+
+#include <cstring>
+
+#include "platform/os.h"
+
+namespace lumora {
+
+// Plain records: ready before any constructor of ours runs.
+HostEvent FrameEvent = {0x53E293, {}, 0, false, false, 0, 0, {}};
+HostEvent PatchEvent = {0x748CFB, {}, 0, false, false, 0, 0, {}};
+
+namespace {
+
+bool HostIsSupportedBuild() {
+    if (!IsReadable(kHostBuildWordAddress, sizeof(std::uint32_t))) {
+        return false;
+    }
+    std::uint32_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const void*>(kHostBuildWordAddress), sizeof word);
+    return IsSupportedHostBuildWord(word);
+}
+
+}  // namespace
+
+bool IsSupportedHostBuildWord(std::uint32_t word) {
+    for (const std::uint32_t known : kHostBuildWords) {
+        if (word == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DecodeCallTarget(const std::uint8_t* site, std::uint32_t siteAddress, std::uint32_t& target) {
+    constexpr std::uint8_t kCallRel32 = 0xE8;
+    if (site[0] != kCallRel32) {
+        return false;
+    }
+    std::int32_t displacement = 0;
+    std::memcpy(&displacement, site + 1, sizeof displacement);
+    // The displacement counts from the end of the 5-byte instruction.
+    target = siteAddress + 5 + static_cast<std::uint32_t>(displacement);
+    return true;
+}
+
+std::int32_t CallDisplacement(std::uint32_t siteAddress, std::uint32_t target) {
+    return static_cast<std::int32_t>(target - (siteAddress + 5));
+}
+
+void AddCallbackAfter(HostEvent& event, HostCallback callback) {
+    if (event.callbackCount >= kMaxHostCallbacks) {
+        return;
+    }
+    event.callbacks[event.callbackCount++] = callback;
+    if (!event.hookAttempted) {
+        event.hookAttempted = true;
+        event.hookPlaced = HostIsSupportedBuild() && PlaceCallHook(event);
+    }
+}
+
+void RunHostEventCallbacks(const HostEvent& event) {
+    try {
+        for (int i = 0; i < event.callbackCount; ++i) {
+            event.callbacks[i]();
+        }
+    } catch (...) {
+        // The rest of this execution's callbacks are skipped; the game goes on.
+    }
+}
+
+}  // namespace lumora

@@ -1,0 +1,84 @@
+#pragma once
+// The tunable behaviour of the overlay: three groups, one per section of the
+// settings file, each field named after its key. Every field has a compiled-in
+// default so the overlay works without a settings file; LoadSettings replaces
+// them once at start-up and nothing writes them afterwards.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3d.h"
+
+namespace lumora {
+
+// [HealthBar]: the bar over the targeted pedestrian.
+struct HealthBarConfig {
+    bool Enabled = true;
+    float BarWidth = 60.0f;        // px
+    float BarHeight = 7.0f;        // px, one row
+    float Border = 2.0f;           // px, on every side of a row
+    float BarGap = 3.0f;           // px, between stacked rows' borders
+    float OffsetX = 0.0f;          // px
+    float OffsetY = 16.0f;         // px, lift above the projected head point
+    float HeadZ = 1.15f;           // m, added to the target's position
+    float MaxDist = 50.0f;         // m
+    float FadeStart = 35.0f;       // m
+    float BlinkThreshold = 25.0f;  // HP
+    std::int32_t BlinkPeriodMs = 400;
+    D3DCOLOR ColorBorder = 0xFF000000;
+    D3DCOLOR ColorBackground = 0xB4141414;
+    D3DCOLOR ColorHpHigh = 0xFF23B923;
+    D3DCOLOR ColorHpMed = 0xFFDCB900;
+    D3DCOLOR ColorHpLow = 0xFFC8190A;
+    D3DCOLOR ColorOverheal = 0xFFFFFFFF;
+    D3DCOLOR ColorArmor = 0xFFC8DCFF;
+};
+
+// One entry of the damage colour list: hits up to MaxDamage take Color.
+struct ColorThreshold {
+    float MaxDamage = 0.0f;
+    D3DCOLOR Color = 0;
+};
+
+// [DamagePopup]: the numbers rising from the target.
+struct DamagePopupConfig {
+    bool Enabled = true;
+    std::string FontName = "Arial Black";
+    std::int32_t FontSize = 18;
+    bool Bold = true;
+    D3DCOLOR Color = 0xFFFF3232;
+    D3DCOLOR OutlineColor = 0xDC000000;
+    std::int32_t OutlineSize = 2;  // 0 none .. 4 very thick
+    float FloatSpeed = 0.35f;      // px per ms
+    float DurationMs = 1200.0f;    // the Duration key is in seconds
+    float OffsetY = 0.0f;          // px
+    bool DistanceScale = true;
+    std::int32_t AnimMode = 1;    // 0 UP .. 5 RISING_FADE, default UP_WOBBLE
+    float PopupScaleIn = 0.12f;
+    float PopupScaleOut = 0.55f;
+    float PopupScaleStartSize = 0.35f;
+    float PopupScaleEndSize = 0.55f;
+    bool UseColorThresholds = false;
+    std::vector<ColorThreshold> DamageColorThresholds;  // ascending MaxDamage
+    D3DCOLOR KillColor = 0xFFFF1414;
+};
+
+// [VehiclePopup]: the smaller numbers over damaged vehicles.
+struct VehiclePopupConfig {
+    bool Enabled = true;
+    D3DCOLOR Color = 0xDCC8C8C8;
+    std::int32_t FontSize = 13;
+    float MinDamage = 1.0f;  // HP
+    float MaxDist = 40.0f;   // m
+};
+
+extern HealthBarConfig HealthBarSettings;
+extern DamagePopupConfig DamagePopupSettings;
+extern VehiclePopupConfig VehiclePopupSettings;
+
+// Reads every key of the settings file at path into the three groups, keeping
+// the compiled-in default for whatever is missing or unreadable, and bounds the
+// few keys that have bounds. Never fails and never reports.
+void LoadSettings(const std::string& path);
+
+}  // namespace lumora
