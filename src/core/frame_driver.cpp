@@ -1,11 +1,176 @@
 #include "core/frame_driver.h"
 
-#include "core/common.h"
-#include "core/host.h"
+#include <cmath>
+
+#include "popups/popup_pass.h"
+#include "popups/popup_store.h"
+#include "render/draw2d.h"
+#include "render/health_bar.h"
+#include "settings/settings.h"
 
 namespace lumora {
 
+// Constant-initialised, headPoint included: ready before any static
+// initialisation code runs, so it needs no place in the init order.
+constinit TargetTrackerState TargetTracker;
 std::uint32_t prevTimeMs = 0;
+
+namespace {
+
+// The bar is drawn for projected points within 0..4096 on both axes, bounds
+// included, and only while its fade leaves an alpha of at least 10.
+constexpr float kMaxBarScreenCoord = 4096.0f;
+constexpr std::uint8_t kMinBarAlpha = 10;
+// Only losses from this size up are shown; smaller ones are dropped, not summed.
+constexpr float kMinShownLoss = 0.5f;
+// The target's popups start this far above its head point.
+constexpr float kPopupHeadLift = 0.5f;
+
+// The game puts pedestrians in the player's target field; their health and
+// armour are read as Ped fields without asking.
+const Ped* AsPed(const Entity* entity) {
+    return static_cast<const Ped*>(entity);
+}
+
+float DistanceFromCamera(const Vec3& p) {
+    const Vec3 c = GetEntityPosition(GetCameraObject());
+    const float dx = p.x - c.x;
+    const float dy = p.y - c.y;
+    const float dz = p.z - c.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Where the target's popups start, and how large they are at its distance.
+void RefreshHeadPoint(const Entity* target) {
+    const Vec3 p = GetEntityPosition(target);
+    TargetTracker.headPoint = Vec3{p.x, p.y, (HealthBarSettings.HeadZ + kPopupHeadLift) + p.z};
+    const float d = DistanceFromCamera(p);
+    TargetTracker.distanceScale =
+        DamagePopupSettings.DistanceScale
+            ? Clamp(1.0f - (d / HealthBarSettings.MaxDist) * 0.5f, 0.4f, 1.2f)
+            : 1.0f;
+}
+
+void SpawnLossPopup(float health, bool alive) {
+    TargetTrackerState& t = TargetTracker;
+    // A loss is never shown larger than the health that was left.
+    const float amount = t.prevHealth - Clamp(health, 0.0f, t.prevHealth);
+    if (!(amount >= kMinShownLoss)) {
+        return;
+    }
+    float x = 0.0f;
+    float y = 0.0f;
+    if (WorldToScreen(t.headPoint, x, y)) {
+        SpawnPopup(amount, x, y, t.distanceScale, t.wasAlive && !alive, false);
+    }
+}
+
+// Follows the player's target and spawns a popup for a health loss. Gives the
+// target, or null when there is none (or the player targets itself).
+const Entity* TrackTarget(const Ped* player) {
+    TargetTrackerState& t = TargetTracker;
+    const Entity* target = GetPlayerTarget();
+    if (target == nullptr || target == player) {
+        t.lastTarget = nullptr;
+        t.wasAlive = false;
+        return nullptr;
+    }
+    const float health = PedHealth(AsPed(target));
+    const bool alive = health > 0.0f;
+    if (target != t.lastTarget) {
+        // A new target's health is the reference: switching never spawns.
+        t.prevHealth = health;
+        t.wasAlive = alive;
+        t.lastTarget = target;
+        RefreshHeadPoint(target);
+    }
+    // A dead target keeps the head point of its last living frame, so a
+    // fatal hit's popup starts where the pedestrian stood, not where it fell.
+    if (alive) {
+        RefreshHeadPoint(target);
+    }
+    if (t.prevHealth > health || (t.wasAlive && !alive)) {
+        SpawnLossPopup(health, alive);
+    }
+    // Consumed whether shown or not: a loss missed in its frame is never shown.
+    t.prevHealth = health;
+    t.wasAlive = alive;
+    return target;
+}
+
+// The distance fade as an 8-bit alpha, or false when there is nothing to draw.
+// Past FadeStart the bar fades linearly to nothing at MaxDist. Only a finite
+// fade is turned into an integer: a NaN distance, or a MaxDist/FadeStart pair
+// that makes the division NaN, would otherwise reach the conversion as NaN,
+// so those draw no bar. Normal inputs give 255 up to FadeStart, 127 half-way.
+bool BarAlphaAtDistance(float d, std::uint8_t& alpha) {
+    const HealthBarConfig& s = HealthBarSettings;
+    if (std::isnan(d) || d > s.MaxDist) {
+        return false;
+    }
+    float fade = 1.0f;
+    if (d > s.FadeStart) {
+        fade = 1.0f - (d - s.FadeStart) / (s.MaxDist - s.FadeStart);
+    }
+    if (!std::isfinite(fade)) {
+        return false;
+    }
+    alpha = static_cast<std::uint8_t>(Clamp(fade, 0.0f, 1.0f) * 255.0f);
+    return alpha >= kMinBarAlpha;
+}
+
+bool OnBarScreen(float x, float y) {
+    return x >= 0.0f && x <= kMaxBarScreenCoord && y >= 0.0f && y <= kMaxBarScreenCoord;
+}
+
+// Brackets one overlay pass with a full device state block, so the game finds
+// its device as it left it. A block that can't be created skips the pass and
+// leaves the device untouched.
+template <typename Draw>
+void RunOverlayPass(IDirect3DDevice9* device, const Draw& draw) {
+    IDirect3DStateBlock9* block = nullptr;
+    if (FAILED(device->CreateStateBlock(D3DSBT_ALL, &block)) || block == nullptr) {
+        return;
+    }
+    SetupOverlayRenderState(device);
+    draw();
+    block->Apply();
+    block->Release();
+}
+
+void HealthBarPass(IDirect3DDevice9* device, const Entity* target) {
+    if (!HealthBarSettings.Enabled || target == nullptr) {
+        return;
+    }
+    const Ped* ped = AsPed(target);
+    const float health = PedHealth(ped);
+    if (!(health > 0.0f)) {
+        return;
+    }
+    // Unlike the popups' head point, the bar's gets no extra lift.
+    const Vec3 p = GetEntityPosition(target);
+    const Vec3 q{p.x, p.y, p.z + HealthBarSettings.HeadZ};
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!WorldToScreen(q, x, y) || !OnBarScreen(x, y)) {
+        return;
+    }
+    std::uint8_t alpha = 0;
+    if (!BarAlphaAtDistance(DistanceFromCamera(p), alpha)) {
+        return;
+    }
+    const float armour = PedArmour(ped);
+    RunOverlayPass(device, [&] { DrawHealthBar(device, x, y, health, armour, alpha); });
+}
+
+void PopupPass(IDirect3DDevice9* device, float frameMs) {
+    if (!DamagePopupSettings.Enabled || PopupList.empty()) {
+        return;
+    }
+    RunOverlayPass(device, [&] { UpdateAndDrawPopups(device, frameMs); });
+}
+
+}  // namespace
 
 float FrameTimeMs(std::uint32_t previousMs, std::uint32_t nowMs) {
     float frameMs = 16.0f;
@@ -20,14 +185,20 @@ void OnFrame() {
     if (device == nullptr) {
         return;
     }
-    Ped* player = GetPlayerPed();
+    const Ped* player = GetPlayerPed();
     if (player == nullptr) {
         return;
     }
     const std::uint32_t now = GetHostTimeMs();
     const float frameMs = FrameTimeMs(prevTimeMs, now);
     prevTimeMs = now;
-    (void)frameMs;
+
+    // The vehicle poll, PollVehicleDamage(player), goes here: it spawns its
+    // popups before the target is tracked, so both reach this frame's pass.
+
+    const Entity* target = TrackTarget(player);
+    HealthBarPass(device, target);
+    PopupPass(device, frameMs);
 }
 
 }  // namespace lumora
