@@ -1,0 +1,72 @@
+#pragma once
+// Lays the simulated host out like a GTA-SA 1.0 process: code bytes, call
+// sites, routines, data cells and the game's records at the addresses and
+// offsets the plug-in reads.
+#include <cstdint>
+#include <string>
+
+#include <d3d9.h>
+
+namespace simhost {
+
+// Addresses in the game.
+inline constexpr std::uintptr_t kBuildWordAddress = 0x401000;
+inline constexpr std::uintptr_t kFrameCallSite = 0x53E293;
+inline constexpr std::uintptr_t kPatchCallSite = 0x748CFB;
+inline constexpr std::uintptr_t kPatchedByte = 0x53E1EC;
+inline constexpr std::uintptr_t kFindPlayerPed = 0x56E210;
+inline constexpr std::uintptr_t kWorldToScreen = 0x70CE30;
+inline constexpr std::uintptr_t kDeviceCell = 0xC97C28;
+inline constexpr std::uintptr_t kClockCell = 0xB7CB84;
+inline constexpr std::uintptr_t kCameraObject = 0xB6F028;
+inline constexpr std::uintptr_t kVehiclePoolCell = 0xB74494;
+
+// The byte at 0x53E1EC before the plug-in patches it: a short conditional
+// jump (jnz), which the patch turns into an unconditional one.
+inline constexpr std::uint8_t kOriginalPatchedByte = 0x75;
+
+// Record fields the plug-in reads.
+inline constexpr std::uint32_t kEntityPosition = 0x04;
+inline constexpr std::uint32_t kEntityMatrix = 0x14;
+inline constexpr std::uint32_t kMatrixPosition = 0x30;
+inline constexpr std::uint32_t kPedHealth = 0x540;
+inline constexpr std::uint32_t kPedArmour = 0x548;
+inline constexpr std::uint32_t kPedVehicle = 0x58C;
+inline constexpr std::uint32_t kPedTarget = 0x79C;
+inline constexpr std::uint32_t kVehicleHealth = 0x4C0;
+inline constexpr std::uint32_t kPedRecordSize = 0x800;
+inline constexpr std::uint32_t kVehicleRecordStride = 0xA18;
+inline constexpr std::uint32_t kMatrixSize = 0x40;
+
+// Makes the image's game range writable data, writes the code bytes, the
+// call sites and the routine entry points, and protects the code pages as
+// the game's are (read and execute). Returns false, with a reason, when the
+// image isn't where the game's addresses are.
+bool LayOutHostProcess(std::string& whyNot);
+
+// Replaces the word at 0x401000 that tells the game's build.
+void SetBuildWord(std::uint32_t word);
+
+void SetDeviceCell(IDirect3DDevice9* device);
+void SetClock(std::uint32_t milliseconds);
+std::uint32_t Clock();
+
+// The current bytes at a call site, as "E8 xx xx xx xx", and its target.
+std::string DescribeCallSite(std::uintptr_t site);
+std::uint8_t ReadHostByte(std::uintptr_t address);
+std::uint32_t PageProtection(std::uintptr_t address);
+
+// How many times each host routine ran, and what the frame routine returned.
+struct HostRoutineCounts {
+    int frameRoutine = 0;
+    int patchRoutine = 0;
+    int findPlayerPed = 0;
+    int worldToScreen = 0;
+};
+const HostRoutineCounts& RoutineCounts();
+
+// The value the frame routine returns on its nth run, and the patch routine's.
+std::uint64_t FrameRoutineResult(int run);
+double PatchRoutineResult(int run);
+
+}  // namespace simhost

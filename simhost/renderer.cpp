@@ -1,0 +1,169 @@
+#include "renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace simhost {
+namespace {
+
+struct WorldVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+
+constexpr DWORD kWorldFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+
+void DrawQuad(IDirect3DDevice9* device, float left, float top, float right, float bottom,
+              D3DCOLOR color) {
+    const WorldVertex quad[4] = {
+        {left, top, 0.0f, 1.0f, color},
+        {right, top, 0.0f, 1.0f, color},
+        {left, bottom, 0.0f, 1.0f, color},
+        {right, bottom, 0.0f, 1.0f, color},
+    };
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(WorldVertex));
+}
+
+// A thing standing in the world, drawn as a box facing the camera.
+struct Figure {
+    float depth;
+    Point3 base;       // the point on the ground under its middle
+    float width;       // metres
+    float height;      // metres
+    D3DCOLOR color;
+};
+
+void DrawFigure(IDirect3DDevice9* device, const Figure& figure) {
+    Point3 bottom;
+    Point3 top;
+    const Point3 topPoint{figure.base.x, figure.base.y, figure.base.z + figure.height};
+    if (!ProjectToScreen(figure.base, bottom) || !ProjectToScreen(topPoint, top)) {
+        return;
+    }
+    const float halfWidth = (bottom.y - top.y) * figure.width / figure.height * 0.5f;
+    DrawQuad(device, bottom.x - halfWidth, top.y, bottom.x + halfWidth, bottom.y, figure.color);
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool CreateRenderer(Renderer& renderer, int width, int height, std::string& whyNot) {
+    renderer.width = width;
+    renderer.height = height;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "LumoraSimulatedHost";
+    RegisterClassA(&windowClass);
+    renderer.window = CreateWindowA(windowClass.lpszClassName, "Lumora simulated host",
+                                    WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, nullptr,
+                                    windowClass.hInstance, nullptr);
+    if (renderer.window == nullptr) {
+        whyNot = "no window";
+        return false;
+    }
+    renderer.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (renderer.d3d == nullptr) {
+        whyNot = "Direct3DCreate9 failed";
+        return false;
+    }
+    D3DPRESENT_PARAMETERS present = {};
+    present.Windowed = TRUE;
+    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    present.BackBufferFormat = D3DFMT_X8R8G8B8;
+    present.BackBufferWidth = static_cast<UINT>(width);
+    present.BackBufferHeight = static_cast<UINT>(height);
+    present.hDeviceWindow = renderer.window;
+    present.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    renderer.presentParameters = present;
+    const HRESULT created = renderer.d3d->CreateDevice(
+        D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, renderer.window,
+        D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &present, &renderer.device);
+    if (FAILED(created) || renderer.device == nullptr) {
+        whyNot = "CreateDevice failed";
+        return false;
+    }
+    if (FAILED(renderer.device->CreateOffscreenPlainSurface(
+            static_cast<UINT>(width), static_cast<UINT>(height), D3DFMT_X8R8G8B8,
+            D3DPOOL_SYSTEMMEM, &renderer.readback, nullptr))) {
+        whyNot = "no read-back surface";
+        return false;
+    }
+    return true;
+}
+
+HRESULT ResetDevice(Renderer& renderer) {
+    D3DPRESENT_PARAMETERS present = renderer.presentParameters;
+    return renderer.device->Reset(&present);
+}
+
+void DrawWorld(Renderer& renderer, const Scene& scene) {
+    IDirect3DDevice9* device = renderer.device;
+    device->BeginScene();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, scene.skyColor, 1.0f, 0);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetTexture(0, nullptr);
+    device->SetFVF(kWorldFvf);
+
+    // The horizon of a level camera lies across the middle of the screen.
+    const float horizon = static_cast<float>(scene.height) * 0.5f;
+    DrawQuad(device, 0.0f, horizon, static_cast<float>(scene.width),
+             static_cast<float>(scene.height), scene.groundColor);
+    if (!scene.drawWorld) {
+        return;
+    }
+
+    std::vector<Figure> figures;
+    auto add = [&](const Point3& base, float width, float height, D3DCOLOR color) {
+        Point3 screen;
+        if (ProjectToScreen(base, screen)) {
+            figures.push_back(Figure{screen.z, base, width, height, color});
+        }
+    };
+    for (const PedState& ped : scene.peds) {
+        const D3DCOLOR color = ped.health > 0.0f ? 0xFF8C5A3C : 0xFF3C2A20;
+        add(Point3{ped.position.x, ped.position.y, ped.position.z - 1.0f}, 0.55f, 1.75f, color);
+    }
+    for (const VehicleState& vehicle : scene.vehicles) {
+        add(Point3{vehicle.position.x, vehicle.position.y, vehicle.position.z - 0.5f}, 4.2f,
+            1.4f, 0xFF5F6B7A);
+    }
+    // Far things first, so nearer ones cover them.
+    std::sort(figures.begin(), figures.end(),
+              [](const Figure& a, const Figure& b) { return a.depth > b.depth; });
+    for (const Figure& figure : figures) {
+        DrawFigure(device, figure);
+    }
+}
+
+void FinishFrame(Renderer& renderer, std::vector<std::uint32_t>& pixels) {
+    IDirect3DDevice9* device = renderer.device;
+    device->EndScene();
+    pixels.assign(static_cast<std::size_t>(renderer.width) * renderer.height, 0);
+    IDirect3DSurface9* backBuffer = nullptr;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) {
+        if (SUCCEEDED(device->GetRenderTargetData(backBuffer, renderer.readback))) {
+            D3DLOCKED_RECT locked = {};
+            if (SUCCEEDED(renderer.readback->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+                for (int y = 0; y < renderer.height; ++y) {
+                    const auto* row = static_cast<const std::uint8_t*>(locked.pBits) +
+                                      static_cast<std::size_t>(y) * locked.Pitch;
+                    std::memcpy(&pixels[static_cast<std::size_t>(y) * renderer.width], row,
+                                static_cast<std::size_t>(renderer.width) * 4);
+                }
+                renderer.readback->UnlockRect();
+            }
+        }
+        backBuffer->Release();
+    }
+    // The back buffer's contents are undefined after Present: read them first.
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace simhost

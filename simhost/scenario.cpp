@@ -1,0 +1,404 @@
+#include "scenario.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "device_recorder.h"
+#include "host_image.h"
+#include "host_log.h"
+#include "host_process.h"
+#include "png.h"
+#include "renderer.h"
+#include "scene.h"
+
+namespace simhost {
+namespace {
+
+constexpr std::uint32_t kStartClockMs = 100000;
+
+struct Run {
+    RunOptions options;
+    Renderer renderer;
+    bool rendererReady = false;
+    int width = 800;
+    int height = 600;
+    int frames = 0;
+    std::uint32_t clockStep = 16;
+    bool deviceInCell = true;
+    std::vector<std::uint32_t> lastFrame;
+};
+
+using Words = std::vector<std::string>;
+using Command = std::function<bool(Run&, const Words&, std::string&)>;
+
+float Float(const std::string& text) {
+    return std::strtof(text.c_str(), nullptr);
+}
+
+bool EnsureRenderer(Run& run, std::string& whyNot) {
+    if (run.rendererReady) {
+        return true;
+    }
+    if (!CreateRenderer(run.renderer, run.width, run.height, whyNot)) {
+        return false;
+    }
+    if (!InstallDeviceRecorder(run.renderer.device, run.options.outDir + "\\device-calls.txt")) {
+        whyNot = "can't write device-calls.txt";
+        return false;
+    }
+    SetDeviceCell(run.deviceInCell ? run.renderer.device : nullptr);
+    run.rendererReady = true;
+    return true;
+}
+
+bool OutcomeIsIntact(const HostCallOutcome& outcome) {
+    return outcome.ebx == kCalleeSavedEbx && outcome.esi == kCalleeSavedEsi &&
+           outcome.edi == kCalleeSavedEdi && outcome.ebp == kCalleeSavedEbp;
+}
+
+void RunFrame(Run& run, bool record) {
+    SetClock(Clock() + run.clockStep);
+    DrawWorld(run.renderer, TheScene());
+    ++run.frames;
+    if (record) {
+        StartRecording(run.frames);
+    }
+    HostCallOutcome outcome = {};
+    SimExecuteHostCode(kFrameCallSite, &outcome, 0);
+    if (record) {
+        StopRecording();
+    }
+    const std::uint64_t expected = FrameRoutineResult(RoutineCounts().frameRoutine);
+    const std::uint64_t returned = (static_cast<std::uint64_t>(outcome.edx) << 32) | outcome.eax;
+    HostLog(Format("frame %d clock=%u result=%s registers=%s", run.frames,
+                   static_cast<unsigned>(Clock()), returned == expected ? "ok" : "wrong",
+                   OutcomeIsIntact(outcome) ? "ok" : "clobbered"));
+    FinishFrame(run.renderer, run.lastFrame);
+}
+
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
+}
+
+// Keyword arguments after a command's first words: "at X Y Z", "health H", "armour A".
+bool ReadKeywords(const Words& words, std::size_t from, Point3* position, float* health,
+                  float* armour, std::string& whyNot) {
+    for (std::size_t i = from; i < words.size();) {
+        if (words[i] == "at" && position != nullptr && i + 3 < words.size()) {
+            *position = Point3{Float(words[i + 1]), Float(words[i + 2]), Float(words[i + 3])};
+            i += 4;
+        } else if (words[i] == "health" && health != nullptr && i + 1 < words.size()) {
+            *health = Float(words[i + 1]);
+            i += 2;
+        } else if (words[i] == "armour" && armour != nullptr && i + 1 < words.size()) {
+            *armour = Float(words[i + 1]);
+            i += 2;
+        } else {
+            whyNot = "unexpected \"" + words[i] + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::map<std::string, Command>& Commands() {
+    static const std::map<std::string, Command> commands = {
+        {"size",
+         [](Run& run, const Words& w, std::string& why) {
+             if (run.rendererReady || w.size() != 3) {
+                 why = "size takes W H, before the first frame";
+                 return false;
+             }
+             run.width = std::atoi(w[1].c_str());
+             run.height = std::atoi(w[2].c_str());
+             TheScene().width = run.width;
+             TheScene().height = run.height;
+             return true;
+         }},
+        {"build-word",
+         [](Run&, const Words& w, std::string&) {
+             SetBuildWord(static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0)));
+             return true;
+         }},
+        {"load",
+         [](Run& run, const Words& w, std::string& why) {
+             if (!EnsureRenderer(run, why)) {
+                 return false;
+             }
+             const std::string path = run.options.gameDir + "\\" + w.at(1);
+             const HMODULE module = LoadLibraryA(path.c_str());
+             HostLog(module != nullptr
+                         ? Format("load %s ok", w.at(1).c_str())
+                         : Format("load %s failed error=%lu", w.at(1).c_str(), GetLastError()));
+             return true;
+         }},
+        {"device",
+         [](Run& run, const Words& w, std::string& why) {
+             run.deviceInCell = w.at(1) == "on";
+             if (!EnsureRenderer(run, why)) {
+                 return false;
+             }
+             SetDeviceCell(run.deviceInCell ? run.renderer.device : nullptr);
+             return true;
+         }},
+        {"player",
+         [](Run&, const Words& w, std::string&) {
+             TheScene().playerPresent = w.at(1) == "on";
+             return true;
+         }},
+        {"camera",
+         [](Run&, const Words& w, std::string& why) {
+             if (w.size() < 4) {
+                 why = "camera takes X Y Z [YAW [FOV]]";
+                 return false;
+             }
+             Camera camera = TheScene().camera;
+             camera.position = Point3{Float(w[1]), Float(w[2]), Float(w[3])};
+             if (w.size() > 4) camera.yawDegrees = Float(w[4]);
+             if (w.size() > 5) camera.fovDegrees = Float(w[5]);
+             SetCamera(camera);
+             return true;
+         }},
+        {"ped",
+         [](Run&, const Words& w, std::string& why) {
+             PedState& ped = PedById(w.at(1));
+             if (!ReadKeywords(w, 2, &ped.position, &ped.health, &ped.armour, why)) {
+                 return false;
+             }
+             WritePed(ped);
+             return true;
+         }},
+        {"target",
+         [](Run&, const Words& w, std::string& why) {
+             if (w.at(1) == "none") {
+                 SetPlayerTarget(nullptr);
+                 return true;
+             }
+             const PedState* ped = FindPed(w.at(1));
+             if (ped == nullptr) {
+                 why = "no ped " + w.at(1);
+                 return false;
+             }
+             SetPlayerTarget(ped->record);
+             return true;
+         }},
+        {"vehicle",
+         [](Run&, const Words& w, std::string& why) {
+             VehicleState& vehicle = VehicleById(w.at(1));
+             if (vehicle.slot < 0) {
+                 why = "the pool is full";
+                 return false;
+             }
+             if (!ReadKeywords(w, 2, &vehicle.position, &vehicle.health, nullptr, why)) {
+                 return false;
+             }
+             WriteVehicle(vehicle);
+             return true;
+         }},
+        {"remove-vehicle",
+         [](Run&, const Words& w, std::string&) {
+             RemoveVehicle(w.at(1));
+             return true;
+         }},
+        {"player-vehicle",
+         [](Run&, const Words& w, std::string&) {
+             SetPlayerVehicle(w.at(1) == "none" ? std::string() : w.at(1));
+             return true;
+         }},
+        {"pool",
+         [](Run&, const Words& w, std::string&) {
+             if (w.at(1) == "slots") {
+                 SetPoolSlotCount(std::atoi(w.at(2).c_str()));
+             } else {
+                 SetPoolPresent(w.at(1) == "on");
+             }
+             return true;
+         }},
+        {"clock",
+         [](Run&, const Words& w, std::string&) {
+             SetClock(static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0)));
+             return true;
+         }},
+        {"clock-step",
+         [](Run& run, const Words& w, std::string&) {
+             run.clockStep = static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0));
+             return true;
+         }},
+        {"world",
+         [](Run&, const Words& w, std::string&) {
+             TheScene().drawWorld = w.at(1) == "on";
+             return true;
+         }},
+        {"frame",
+         [](Run& run, const Words& w, std::string& why) {
+             if (!EnsureRenderer(run, why)) {
+                 return false;
+             }
+             const int count = w.size() > 1 ? std::atoi(w[1].c_str()) : 1;
+             for (int i = 0; i < count; ++i) {
+                 RunFrame(run, true);
+             }
+             return true;
+         }},
+        {"save",
+         [](Run& run, const Words& w, std::string& why) {
+             std::string name = w.at(1);
+             if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) {
+                 name += ".png";
+             }
+             if (run.lastFrame.empty() ||
+                 !WritePng(run.options.outDir + "\\" + name, run.width, run.height,
+                           run.lastFrame)) {
+                 why = "no frame to save as " + name;
+                 return false;
+             }
+             HostLog(Format("saved %s frame=%d", name.c_str(), run.frames));
+             return true;
+         }},
+        {"patch-event",
+         [](Run&, const Words&, std::string&) {
+             HostCallOutcome outcome = {};
+             SimExecuteHostCode(kPatchCallSite, &outcome, 1);
+             const int run = RoutineCounts().patchRoutine;
+             HostLog(Format("patch-event run=%d result=%s registers=%s byte=0x%x protection=0x%x",
+                            run, outcome.st0 == PatchRoutineResult(run) ? "ok" : "wrong",
+                            OutcomeIsIntact(outcome) ? "ok" : "clobbered",
+                            ReadHostByte(kPatchedByte),
+                            static_cast<unsigned>(PageProtection(kPatchedByte))));
+             return true;
+         }},
+        {"sites",
+         [](Run&, const Words&, std::string&) {
+             HostLog("site frame " + DescribeCallSite(kFrameCallSite));
+             HostLog("site patch " + DescribeCallSite(kPatchCallSite));
+             HostLog(Format("patched-byte 0x%x protection=0x%x", ReadHostByte(kPatchedByte),
+                            static_cast<unsigned>(PageProtection(kPatchedByte))));
+             return true;
+         }},
+        {"cooperative-level",
+         [](Run&, const Words& w, std::string&) {
+             SetReportedCooperativeLevel(w.at(1) == "lost"        ? D3DERR_DEVICELOST
+                                         : w.at(1) == "not-reset" ? D3DERR_DEVICENOTRESET
+                                                                  : D3D_OK);
+             return true;
+         }},
+        {"reset",
+         [](Run& run, const Words&, std::string& why) {
+             if (!EnsureRenderer(run, why)) {
+                 return false;
+             }
+             HostLog(Format("reset hr=0x%lx", static_cast<unsigned long>(ResetDevice(run.renderer))));
+             return true;
+         }},
+        {"log",
+         [](Run&, const Words& w, std::string&) {
+             std::string text;
+             for (std::size_t i = 1; i < w.size(); ++i) {
+                 text += (i > 1 ? " " : "") + w[i];
+             }
+             HostLog(text);
+             return true;
+         }},
+        {"measure",
+         [](Run& run, const Words& w, std::string& why) {
+             if (!EnsureRenderer(run, why)) {
+                 return false;
+             }
+             const int count = std::atoi(w.at(1).c_str());
+             double inCall = 0.0;
+             double whole = 0.0;
+             for (int i = 0; i < count; ++i) {
+                 LARGE_INTEGER frameStart;
+                 LARGE_INTEGER callStart;
+                 LARGE_INTEGER callEnd;
+                 LARGE_INTEGER frameEnd;
+                 QueryPerformanceCounter(&frameStart);
+                 SetClock(Clock() + run.clockStep);
+                 DrawWorld(run.renderer, TheScene());
+                 ++run.frames;
+                 HostCallOutcome outcome = {};
+                 QueryPerformanceCounter(&callStart);
+                 SimExecuteHostCode(kFrameCallSite, &outcome, 0);
+                 QueryPerformanceCounter(&callEnd);
+                 FinishFrame(run.renderer, run.lastFrame);
+                 QueryPerformanceCounter(&frameEnd);
+                 inCall += Seconds(callStart, callEnd);
+                 whole += Seconds(frameStart, frameEnd);
+             }
+             HostLog(Format("measure frames=%d callback-ms=%.3f host-frame-ms=%.3f ratio=%.3f",
+                            count, inCall * 1000.0 / count, (whole - inCall) * 1000.0 / count,
+                            inCall / (whole - inCall)));
+             return true;
+         }},
+    };
+    return commands;
+}
+
+Words SplitWords(const std::string& line) {
+    std::istringstream in(line);
+    Words words;
+    std::string word;
+    while (in >> word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+}  // namespace
+
+bool RunScenario(const RunOptions& options, std::string& whyNot) {
+    Run run;
+    run.options = options;
+    std::ifstream script(options.scenarioPath);
+    if (!script) {
+        whyNot = "can't read the scenario " + options.scenarioPath;
+        return false;
+    }
+    OpenHostLog(options.outDir + "\\host-log.txt");
+    SetCurrentDirectoryA(options.gameDir.c_str());
+    if (!LayOutHostProcess(whyNot) || !InitScene(run.width, run.height, whyNot)) {
+        return false;
+    }
+    SetClock(kStartClockMs);
+
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(script, line)) {
+        ++lineNumber;
+        const Words words = SplitWords(line.substr(0, line.find('#')));
+        if (words.empty()) {
+            continue;
+        }
+        const auto command = Commands().find(words[0]);
+        std::string why;
+        bool done = false;
+        if (command == Commands().end()) {
+            why = "unknown command";
+        } else {
+            try {
+                done = command->second(run, words, why);
+            } catch (const std::out_of_range&) {
+                why = "missing argument";
+            }
+        }
+        if (!done) {
+            whyNot = options.scenarioPath + ":" + std::to_string(lineNumber) + ": " + words[0] +
+                     ": " + why;
+            return false;
+        }
+    }
+    HostLog("end");
+    return true;
+}
+
+}  // namespace simhost

@@ -1,0 +1,43 @@
+#pragma once
+// Scenario scripts: what the simulated host does, line by line.
+//
+//   # comment
+//   size 800 600                  render target size (before the first frame)
+//   build-word 0x16197BE9         the word at 0x401000 that tells the game's build
+//   load Lumora.asi               LoadLibrary of a file in the game folder
+//   device on|off                 the device cell holds the device, or null
+//   player on|off                 FindPlayerPed finds the player, or nothing
+//   camera X Y Z [YAW [FOV]]      metres, degrees
+//   ped ID [at X Y Z] [health H] [armour A]   (ID "player" is the player)
+//   target ID|none                what the player aims at
+//   vehicle ID [at X Y Z] [health H]
+//   remove-vehicle ID             empties its pool slot
+//   player-vehicle ID|none
+//   pool on|off|slots N           the pool cell, or the slot count it reports
+//   clock MS                      sets the game clock
+//   clock-step MS                 advance of the clock per frame (default 16)
+//   world on|off                  draw pedestrians and vehicles, or sky and ground only
+//   frame [N]                     renders N frames, each executing the call at 0x53E293
+//   save NAME                     saves the last frame as NAME (.png added if missing)
+//   patch-event                   executes the call at 0x748CFB
+//   sites                         logs both call sites and the patched byte
+//   cooperative-level ok|lost|not-reset   what TestCooperativeLevel reports
+//   reset                         resets the device, as after a mode change
+//   log TEXT                      copies TEXT into the host log
+//   measure N                     renders N frames unrecorded and logs the time spent
+//                                 in the hooked call against the whole frame
+#include <string>
+
+namespace simhost {
+
+struct RunOptions {
+    std::string gameDir;       // where `load` looks, and the current directory
+    std::string scenarioPath;
+    std::string outDir;        // host-log.txt, device-calls.txt, saved frames
+};
+
+// Runs the whole scenario; false (with a reason) when it could not, which
+// a test treats as a failure of the host, not of the plug-in.
+bool RunScenario(const RunOptions& options, std::string& whyNot);
+
+}  // namespace simhost
