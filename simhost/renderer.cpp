@@ -24,24 +24,37 @@ void DrawQuad(IDirect3DDevice9* device, float left, float top, float right, floa
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(WorldVertex));
 }
 
-// A thing standing in the world, drawn as a box facing the camera.
+// A thing standing in the world, drawn as boxes facing the camera.
 struct Figure {
     float depth;
-    Point3 base;       // the point on the ground under its middle
-    float width;       // metres
-    float height;      // metres
+    Point3 base;  // the point on the ground under its middle
+    bool person;
     D3DCOLOR color;
 };
 
-void DrawFigure(IDirect3DDevice9* device, const Figure& figure) {
+// Draws a box of width x height metres standing at base, lifted by lift metres.
+void DrawBox(IDirect3DDevice9* device, const Point3& base, float lift, float width, float height,
+             D3DCOLOR color) {
     Point3 bottom;
     Point3 top;
-    const Point3 topPoint{figure.base.x, figure.base.y, figure.base.z + figure.height};
-    if (!ProjectToScreen(figure.base, bottom) || !ProjectToScreen(topPoint, top)) {
+    if (!ProjectToScreen(Point3{base.x, base.y, base.z + lift}, bottom) ||
+        !ProjectToScreen(Point3{base.x, base.y, base.z + lift + height}, top)) {
         return;
     }
-    const float halfWidth = (bottom.y - top.y) * figure.width / figure.height * 0.5f;
-    DrawQuad(device, bottom.x - halfWidth, top.y, bottom.x + halfWidth, bottom.y, figure.color);
+    const float halfWidth = (bottom.y - top.y) * width / height * 0.5f;
+    DrawQuad(device, bottom.x - halfWidth, top.y, bottom.x + halfWidth, bottom.y, color);
+}
+
+void DrawFigure(IDirect3DDevice9* device, const Figure& figure) {
+    if (figure.person) {
+        DrawBox(device, figure.base, 0.0f, 0.42f, 0.9f, 0xFF2E3A55);    // legs
+        DrawBox(device, figure.base, 0.9f, 0.55f, 0.6f, figure.color);  // body
+        DrawBox(device, figure.base, 1.52f, 0.24f, 0.26f, 0xFFD9A77F);  // head
+    } else {
+        DrawBox(device, figure.base, 0.25f, 4.2f, 0.75f, figure.color);  // body
+        DrawBox(device, figure.base, 1.0f, 2.4f, 0.5f, 0xFF2B3440);      // cabin
+        DrawBox(device, figure.base, 0.0f, 3.2f, 0.3f, 0xFF161616);      // wheels
+    }
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -120,19 +133,21 @@ void DrawWorld(Renderer& renderer, const Scene& scene) {
     }
 
     std::vector<Figure> figures;
-    auto add = [&](const Point3& base, float width, float height, D3DCOLOR color) {
+    auto add = [&](const Point3& base, bool person, D3DCOLOR color) {
         Point3 screen;
         if (ProjectToScreen(base, screen)) {
-            figures.push_back(Figure{screen.z, base, width, height, color});
+            figures.push_back(Figure{screen.z, base, person, color});
         }
     };
     for (const PedState& ped : scene.peds) {
-        const D3DCOLOR color = ped.health > 0.0f ? 0xFF8C5A3C : 0xFF3C2A20;
-        add(Point3{ped.position.x, ped.position.y, ped.position.z - 1.0f}, 0.55f, 1.75f, color);
+        // Peds stand with their position at the pelvis, 1 m above their feet.
+        const D3DCOLOR color = ped.health > 0.0f ? 0xFFB0483A : 0xFF4A2A26;
+        add(Point3{ped.position.x, ped.position.y, ped.position.z - 1.0f}, true, color);
     }
     for (const VehicleState& vehicle : scene.vehicles) {
-        add(Point3{vehicle.position.x, vehicle.position.y, vehicle.position.z - 0.5f}, 4.2f,
-            1.4f, 0xFF5F6B7A);
+        // Vehicles' positions are at their middle, 0.5 m above the ground.
+        add(Point3{vehicle.position.x, vehicle.position.y, vehicle.position.z - 0.5f}, false,
+            0xFF6F7F94);
     }
     // Far things first, so nearer ones cover them.
     std::sort(figures.begin(), figures.end(),

@@ -1,0 +1,36 @@
+# The two commands of the README, and the steps they are made of.
+#
+#   make demo   set up, build the plug-in and the simulated host, run the demo
+#   make test   set up, build both, run every test (unit, end-to-end, packaging)
+#
+# Both install what they need first (scripts/setup.sh, as root).
+
+.PHONY: all setup asi native demo test bench clean
+
+all: asi
+
+setup:
+	./scripts/setup.sh
+
+asi: setup
+	cmake --preset win32
+	cmake --build --preset win32
+	@echo "Built build/win32/src/Lumora.asi"
+
+native: setup
+	cmake --preset native
+	cmake --build --preset native
+
+demo: asi
+	./scripts/demo.sh
+
+test: asi native
+	ctest --preset native
+
+bench: asi
+	cmake --preset native-release
+	cmake --build --preset native-release
+	./scripts/bench.sh
+
+clean:
+	rm -rf build demo

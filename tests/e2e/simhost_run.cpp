@@ -1,0 +1,197 @@
+#include "e2e/simhost_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace lumora::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string FirstWord(const std::string& line) {
+    return line.substr(0, line.find(' '));
+}
+
+std::vector<DeviceFrame> ParseDeviceCalls(const std::string& text) {
+    std::vector<DeviceFrame> frames;
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind("frame ", 0) == 0) {
+            frames.push_back(DeviceFrame{std::atoi(line.c_str() + 6), {}});
+        } else if (!frames.empty()) {
+            frames.back().calls.push_back(line);
+        }
+    }
+    return frames;
+}
+
+bool KeepFolders() {
+    return std::getenv("LUMORA_KEEP_E2E") != nullptr;
+}
+
+}  // namespace
+
+int DeviceFrame::Count(const std::string& callName) const {
+    int count = 0;
+    for (const std::string& call : calls) {
+        count += FirstWord(call) == callName ? 1 : 0;
+    }
+    return count;
+}
+
+std::vector<DrawnRect> DeviceFrame::Rects() const {
+    std::vector<DrawnRect> rects;
+    for (const std::string& call : calls) {
+        const std::size_t bar = call.find(" | ");
+        if (FirstWord(call) != "DrawPrimitiveUP" || bar == std::string::npos) {
+            continue;
+        }
+        std::istringstream vertices(call.substr(bar + 3));
+        float x[4];
+        float y[4];
+        float z = 0.0f;
+        float rhw = 0.0f;
+        std::string color;
+        std::string separator;
+        for (int i = 0; i < 4; ++i) {
+            vertices >> x[i] >> y[i] >> z >> rhw >> color >> separator;
+        }
+        rects.push_back(DrawnRect{x[0], y[0], x[3], y[3],
+                                  static_cast<std::uint32_t>(std::stoul(color, nullptr, 16))});
+    }
+    return rects;
+}
+
+std::vector<std::string> RunResult::LogLines(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& line : log) {
+        if (line.rfind(prefix, 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+const DeviceFrame* RunResult::Frame(int number) const {
+    for (const DeviceFrame& frame : frames) {
+        if (frame.number == number) {
+            return &frame;
+        }
+    }
+    return nullptr;
+}
+
+Image RunResult::SavedFrame(const std::string& name) const {
+    Image image;
+    std::string whyNot;
+    EXPECT_TRUE(ReadPng(outDir + "/" + name, image, whyNot)) << whyNot;
+    return image;
+}
+
+SimHostGame::SimHostGame() {
+    std::string pattern = (fs::temp_directory_path() / "lumora-e2e-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    gameDir_ = root_ + "/game";
+    fs::create_directories(gameDir_);
+}
+
+SimHostGame::~SimHostGame() {
+    if (KeepFolders()) {
+        std::printf("kept %s\n", root_.c_str());
+        return;
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+void SimHostGame::InstallPlugin(const std::string& name) const {
+    fs::copy_file(LUMORA_WIN32_BUILD_DIR "/src/Lumora.asi", Path(name),
+                  fs::copy_options::overwrite_existing);
+}
+
+void SimHostGame::InstallStandIn(const std::string& name) const {
+    fs::copy_file(LUMORA_WIN32_BUILD_DIR "/simhost/standin-hook.dll", Path(name),
+                  fs::copy_options::overwrite_existing);
+}
+
+std::string SimHostGame::Path(const std::string& name) const {
+    return gameDir_ + "/" + name;
+}
+
+void SimHostGame::WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+}
+
+std::string SimHostGame::ReadFile(const std::string& name) const {
+    return Slurp(Path(name));
+}
+
+bool SimHostGame::Exists(const std::string& name) const {
+    return fs::exists(Path(name));
+}
+
+RunResult SimHostGame::Run(const std::string& scenario) const {
+    static int runs = 0;
+    RunResult result;
+    result.outDir = root_ + "/out" + std::to_string(++runs);
+    fs::create_directories(result.outDir);
+    const std::string scenarioPath = result.outDir + "/scenario.txt";
+    std::ofstream(scenarioPath, std::ios::binary) << scenario;
+
+    const std::string command =
+        "timeout 600 sh -c '. \"" LUMORA_WINE_SESSION_DIR "/env\" && wine \"" +
+        WinePath(LUMORA_WIN32_BUILD_DIR "/simhost/simhost.exe") + "\" --game-dir \"" +
+        WinePath(gameDir_) + "\" --scenario \"" + WinePath(scenarioPath) + "\" --out \"" +
+        WinePath(result.outDir) + "\"' > \"" + result.outDir + "/output.txt\" 2>&1";
+    const int status = std::system(command.c_str());
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = Slurp(result.outDir + "/output.txt");
+    result.log = Lines(Slurp(result.outDir + "/host-log.txt"));
+    result.frames = ParseDeviceCalls(Slurp(result.outDir + "/device-calls.txt"));
+    return result;
+}
+
+std::string WinePath(const std::string& linuxPath) {
+    std::string path = "Z:" + linuxPath;
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+std::string Field(const std::string& line, const std::string& key) {
+    const std::string marker = key + "=";
+    std::size_t at = line.find(" " + marker);
+    at = at == std::string::npos ? (line.rfind(marker, 0) == 0 ? 0 : std::string::npos) : at + 1;
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const std::size_t start = at + marker.size();
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+}  // namespace lumora::e2e

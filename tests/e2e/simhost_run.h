@@ -1,0 +1,74 @@
+#pragma once
+// Runs the real Lumora.asi inside the simulated host, under Wine, and gives the
+// tests what came out: the host's log, the device calls of every frame, the
+// saved frames and the files in the game folder.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e/png_reader.h"
+
+namespace lumora::e2e {
+
+// One rectangle drawn as a strip of four pre-transformed vertices.
+struct DrawnRect {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    std::uint32_t color = 0;
+};
+
+struct DeviceFrame {
+    int number = 0;
+    std::vector<std::string> calls;
+
+    int Count(const std::string& callName) const;  // calls whose first word is callName
+    std::vector<DrawnRect> Rects() const;          // 20-byte-stride strips, in order
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;            // what the host printed (its errors)
+    std::vector<std::string> log;  // host-log.txt, line by line
+    std::vector<DeviceFrame> frames;
+    std::string outDir;
+
+    // Log lines that start with prefix.
+    std::vector<std::string> LogLines(const std::string& prefix) const;
+    const DeviceFrame* Frame(int number) const;
+    Image SavedFrame(const std::string& name) const;  // fails the test if unreadable
+};
+
+class SimHostGame {
+public:
+    SimHostGame();
+    ~SimHostGame();
+    SimHostGame(const SimHostGame&) = delete;
+    SimHostGame& operator=(const SimHostGame&) = delete;
+
+    // Copies the built Lumora.asi into the game folder under name.
+    void InstallPlugin(const std::string& name = "Lumora.asi") const;
+    // Copies the stand-in hooking plug-in under name.
+    void InstallStandIn(const std::string& name) const;
+
+    std::string Path(const std::string& name) const;
+    void WriteFile(const std::string& name, const std::string& bytes) const;
+    std::string ReadFile(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+
+    // Runs a scenario script (see simhost/scenario.h) in a fresh output folder.
+    RunResult Run(const std::string& scenario) const;
+
+private:
+    std::string root_;
+    std::string gameDir_;
+};
+
+// A Windows path (drive Z: is the Linux root in the Wine prefix).
+std::string WinePath(const std::string& linuxPath);
+
+// Parses "key=value" out of a log line; "" when absent.
+std::string Field(const std::string& line, const std::string& key);
+
+}  // namespace lumora::e2e
