@@ -1,0 +1,30 @@
+#pragma once
+// Gives a test the process-wide state of a freshly loaded plug-in: the
+// compiled-in settings, no popups, no target tracked and no earlier clock
+// sample; and leaves it that way for the next test.
+#include <vector>
+
+#include "core/frame_driver.h"
+#include "popups/popup_store.h"
+#include "support/settings_scope.h"
+
+namespace lumora::test {
+
+class FreshProcessState {
+public:
+    FreshProcessState() { Reset(); }
+    ~FreshProcessState() { Reset(); }
+    FreshProcessState(const FreshProcessState&) = delete;
+    FreshProcessState& operator=(const FreshProcessState&) = delete;
+
+    static void Reset() {
+        TargetTracker = TargetTrackerState{};
+        prevTimeMs = 0;
+        std::vector<Popup>().swap(PopupList);
+    }
+
+private:
+    DefaultSettingsScope settings_;
+};
+
+}  // namespace lumora::test
