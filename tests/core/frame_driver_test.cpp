@@ -1,0 +1,529 @@
+#include "core/frame_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+#include "popups/popup_store.h"
+#include "render/draw2d.h"
+#include "render/health_bar.h"
+#include "settings/settings.h"
+#include "support/fake_host.h"
+#include "support/process_state.h"
+#include "support/recording_device.h"
+
+namespace lumora {
+namespace {
+
+using test::DeviceCall;
+using test::DeviceMethod;
+using test::FakeHost;
+using test::FreshProcessState;
+using test::RecordingDevice;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct FrameTimeCase {
+    const char* name;
+    std::uint32_t previousMs;
+    std::uint32_t nowMs;
+    float expected;
+};
+
+void PrintTo(const FrameTimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameTimeTest : public testing::TestWithParam<FrameTimeCase> {};
+
+TEST_P(FrameTimeTest, MeasuresTheGapBetweenSamples) {
+    const FrameTimeCase& c = GetParam();
+    EXPECT_EQ(FrameTimeMs(c.previousMs, c.nowMs), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameTimeTest,
+    testing::Values(FrameTimeCase{"FirstFrame", 0, 123456, 16.0f},
+                    FrameTimeCase{"Normal", 1000, 1033, 33.0f},
+                    FrameTimeCase{"StillClock", 5000, 5000, 16.0f},
+                    FrameTimeCase{"JumpIsBounded", 1000, 6000, 200.0f},
+                    FrameTimeCase{"JustBelowTheBound", 1000, 1199, 199.0f},
+                    FrameTimeCase{"Wrap", 0xFFFFFFF0u, 5, 16.0f}),
+    [](const testing::TestParamInfo<FrameTimeCase>& info) { return info.param.name; });
+
+// The game with a player at the origin, the camera there too, and one
+// pedestrian 10 m away along x, not yet targeted.
+class FrameDriverTest : public testing::Test {
+protected:
+    FrameDriverTest() {
+        host_.SetDevice(&device_);
+        host_.SetCameraPosition({0.0f, 0.0f, 0.0f});
+        player_ = host_.AddPed({0.0f, 0.0f, 0.0f}, 100.0f);
+        host_.SetPlayer(player_);
+        target_ = host_.AddPed({10.0f, 0.0f, 0.0f}, 100.0f);
+    }
+
+    void Aim(const Entity* target) { host_.SetTarget(player_, target); }
+
+    // One frame 16 ms after the last; the device and projection logs then
+    // hold this frame alone.
+    void Frame() {
+        clockMs_ += 16;
+        host_.SetClock(clockMs_);
+        device_.ClearCalls();
+        host_.ClearProjected();
+        OnFrame();
+    }
+
+    // Aims at the target and runs one frame per health value.
+    void RunHealths(const std::vector<float>& healths) {
+        Aim(target_);
+        for (float health : healths) {
+            host_.SetHealth(target_, health);
+            Frame();
+        }
+    }
+
+    int StateBlocks() const { return device_.CountOf(DeviceMethod::CreateStateBlock); }
+    bool BarDrawn() const { return device_.CountOf(DeviceMethod::DrawPrimitiveUP) > 0; }
+
+    FreshProcessState state_;
+    FakeHost host_;
+    RecordingDevice device_;
+    Ped* player_ = nullptr;
+    Ped* target_ = nullptr;
+    std::uint32_t clockMs_ = 1000;
+};
+
+struct SkipCase {
+    const char* name;
+    bool device;
+    bool player;
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrameSkipTest : public FrameDriverTest, public testing::WithParamInterface<SkipCase> {};
+
+TEST_P(FrameSkipTest, WithoutDeviceOrPlayerNothingHappensNotEvenTheClock) {
+    RunHealths({100.0f});
+    const std::uint32_t clockBefore = prevTimeMs;
+    const TargetTrackerState trackerBefore = TargetTracker;
+    host_.SetDevice(GetParam().device ? &device_ : nullptr);
+    host_.SetPlayer(GetParam().player ? player_ : nullptr);
+    host_.SetHealth(target_, 10.0f);
+    host_.findPlayerPedCalls = 0;
+    Frame();
+
+    EXPECT_EQ(prevTimeMs, clockBefore);
+    EXPECT_TRUE(device_.Calls().empty());
+    EXPECT_EQ(host_.ProjectedCount(), 0u);
+    EXPECT_TRUE(PopupList.empty());
+    EXPECT_EQ(TargetTracker.prevHealth, trackerBefore.prevHealth);
+    EXPECT_EQ(TargetTracker.lastTarget, trackerBefore.lastTarget);
+    if (!GetParam().device) {
+        EXPECT_EQ(host_.findPlayerPedCalls, 0);  // the device is asked for first
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameSkipTest,
+                         testing::Values(SkipCase{"NoDevice", false, true},
+                                         SkipCase{"NoPlayer", true, false},
+                                         SkipCase{"Neither", false, false}),
+                         [](const testing::TestParamInfo<SkipCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(FrameDriverTest, ClockAdvancesOnAFrameThatDrawsNothing) {
+    Aim(nullptr);
+    Frame();
+    EXPECT_EQ(prevTimeMs, clockMs_);
+    EXPECT_TRUE(device_.Calls().empty());
+}
+
+struct Shown {
+    float amount;
+    bool kill;
+};
+
+struct HitCase {
+    const char* name;
+    std::vector<float> healths;  // the target's health, one frame each
+    std::vector<Shown> popups;
+};
+
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TargetHitTest : public FrameDriverTest, public testing::WithParamInterface<HitCase> {};
+
+TEST_P(TargetHitTest, SpawnsAPopupPerShownLoss) {
+    const HitCase& c = GetParam();
+    RunHealths(c.healths);
+    ASSERT_EQ(PopupList.size(), c.popups.size());
+    for (std::size_t i = 0; i < c.popups.size(); ++i) {
+        EXPECT_EQ(PopupList[i].amount, c.popups[i].amount) << "popup " << i;
+        EXPECT_EQ(PopupList[i].kill, c.popups[i].kill) << "popup " << i;
+        EXPECT_FALSE(PopupList[i].vehicle) << "popup " << i;
+    }
+    EXPECT_EQ(TargetTracker.prevHealth, c.healths.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TargetHitTest,
+    testing::Values(
+        HitCase{"Loss", {100.0f, 60.0f}, {{40.0f, false}}},
+        // Never more than the health that was left.
+        HitCase{"FatalLoss", {30.0f, -15.0f}, {{30.0f, true}}},
+        HitCase{"SmallLossesNeverAddUp", {100.0f, 99.6f, 99.2f}, {}},
+        HitCase{"SmallFatalLossShowsNothing", {0.3f, 0.0f}, {}},
+        HitCase{"HealingIsTheNewReference", {50.0f, 80.0f, 70.0f}, {{10.0f, false}}},
+        HitCase{"HalfIsShown", {10.0f, 9.5f}, {{0.5f, false}}},
+        HitCase{"DeadGetsNoFurtherPopups", {30.0f, -15.0f, -40.0f, -50.0f}, {{30.0f, true}}},
+        HitCase{"FirstFrameOfADeadTarget", {-5.0f, -10.0f}, {}},
+        HitCase{"NaNHealthShowsNothing", {100.0f, kNaN, 50.0f}, {}}),
+    [](const testing::TestParamInfo<HitCase>& info) { return info.param.name; });
+
+TEST_F(FrameDriverTest, ANewTargetIsItsOwnReference) {
+    Ped* other = host_.AddPed({5.0f, 0.0f, 0.0f}, 20.0f);
+    RunHealths({100.0f});
+    Aim(other);
+    Frame();  // switching targets, whatever the healths
+    EXPECT_TRUE(PopupList.empty());
+
+    // Lost for one frame and found again: the loss meanwhile is not shown.
+    Aim(nullptr);
+    host_.SetHealth(other, 5.0f);
+    Frame();
+    Aim(other);
+    Frame();
+    EXPECT_TRUE(PopupList.empty());
+
+    host_.SetHealth(other, 2.0f);
+    Frame();
+    ASSERT_EQ(PopupList.size(), 1u);
+    EXPECT_EQ(PopupList[0].amount, 3.0f);
+}
+
+TEST_F(FrameDriverTest, ThePlayerTargetingItselfIsNoTarget) {
+    RunHealths({100.0f});
+    Aim(player_);
+    host_.SetHealth(player_, 50.0f);
+    Frame();
+    EXPECT_EQ(TargetTracker.lastTarget, nullptr);
+    EXPECT_FALSE(TargetTracker.wasAlive);
+    EXPECT_TRUE(PopupList.empty());
+    EXPECT_EQ(StateBlocks(), 0);
+}
+
+TEST_F(FrameDriverTest, PopupsStartAtTheHeadPointOfTheLastLivingFrame) {
+    host_.SetPosition(target_, {3.0f, 4.0f, 2.0f});
+    RunHealths({30.0f});
+
+    // A hit that leaves it alive starts at its current head, 0.5 above the bar's point.
+    const Vec3 lastAlive{6.0f, 1.0f, -1.0f};
+    host_.SetPosition(target_, lastAlive);
+    host_.SetHealth(target_, 20.0f);
+    Frame();
+    const Vec3 head{lastAlive.x, lastAlive.y, (1.15f + 0.5f) + lastAlive.z};
+    ASSERT_EQ(PopupList.size(), 1u);
+    EXPECT_EQ(PopupList[0].x, host_.ScreenX(head));
+    EXPECT_EQ(PopupList[0].y, host_.ScreenY(head));
+
+    // The fatal hit starts where it last stood alive, not where the body is.
+    host_.SetPosition(target_, {-20.0f, 9.0f, 0.0f});
+    host_.SetHealth(target_, -5.0f);
+    Frame();
+    ASSERT_EQ(PopupList.size(), 2u);
+    EXPECT_TRUE(PopupList[1].kill);
+    EXPECT_EQ(PopupList[1].x, host_.ScreenX(head));
+    EXPECT_EQ(PopupList[1].y, host_.ScreenY(head));
+    ASSERT_EQ(host_.ProjectedCount(), 1u);  // the dead get no bar
+    EXPECT_EQ(host_.Projected(0).x, head.x);
+    EXPECT_EQ(host_.Projected(0).y, head.y);
+    EXPECT_EQ(host_.Projected(0).z, head.z);
+}
+
+TEST_F(FrameDriverTest, AHitThatDoesNotProjectIsConsumed) {
+    RunHealths({100.0f});
+    host_.projection.accept = false;
+    host_.SetHealth(target_, 60.0f);
+    Frame();
+    EXPECT_TRUE(PopupList.empty());
+    EXPECT_EQ(StateBlocks(), 0);  // nor does the bar's point project
+
+    host_.projection.accept = true;
+    Frame();
+    EXPECT_TRUE(PopupList.empty());
+    EXPECT_EQ(TargetTracker.prevHealth, 60.0f);
+}
+
+TEST_F(FrameDriverTest, MatrixPositionTakesPrecedence) {
+    host_.SetPosition(target_, {1.0f, 0.0f, 0.0f});
+    host_.UseMatrix(target_, {2.0f, 0.0f, 5.0f});
+    RunHealths({100.0f, 90.0f});
+    ASSERT_EQ(PopupList.size(), 1u);
+    EXPECT_EQ(PopupList[0].x, host_.ScreenX({2.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(PopupList[0].y, host_.ScreenY({0.0f, 0.0f, (1.15f + 0.5f) + 5.0f}));
+}
+
+struct ScaleCase {
+    float distance;
+    bool distanceScale;
+    float expected;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.distance << " m, DistanceScale " << c.distanceScale;
+}
+
+class PopupScaleTest : public FrameDriverTest, public testing::WithParamInterface<ScaleCase> {};
+
+// 1 - (d / MaxDist) * 0.5 within 0.4 .. 1.2, with the health bar's MaxDist.
+TEST_P(PopupScaleTest, ScalesTheTargetsPopupsWithDistance) {
+    const ScaleCase& c = GetParam();
+    DamagePopupSettings.DistanceScale = c.distanceScale;
+    VehiclePopupSettings.MaxDist = 7.0f;  // not this one
+    host_.SetPosition(target_, {c.distance, 0.0f, 0.0f});
+    RunHealths({100.0f, 90.0f});
+    ASSERT_EQ(PopupList.size(), 1u);
+    EXPECT_FLOAT_EQ(PopupList[0].scale, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PopupScaleTest,
+                         testing::Values(ScaleCase{0.0f, true, 1.0f}, ScaleCase{25.0f, true, 0.75f},
+                                         ScaleCase{50.0f, true, 0.5f}, ScaleCase{60.0f, true, 0.4f},
+                                         ScaleCase{500.0f, true, 0.4f}, ScaleCase{0.0f, false, 1.0f},
+                                         ScaleCase{25.0f, false, 1.0f},
+                                         ScaleCase{60.0f, false, 1.0f}));
+
+TEST_F(FrameDriverTest, BarPassBracketsTheSetupAndTheBarInOneStateBlock) {
+    host_.SetArmour(target_, 50.0f);
+    RunHealths({80.0f});
+
+    // The bar's point is the target's position raised by HeadZ only.
+    const Vec3 barPoint{10.0f, 0.0f, 1.15f};
+    RecordingDevice reference;
+    SetupOverlayRenderState(&reference);
+    DrawHealthBar(&reference, host_.ScreenX(barPoint), host_.ScreenY(barPoint), 80.0f, 50.0f, 255);
+
+    const std::vector<DeviceCall>& calls = device_.Calls();
+    ASSERT_EQ(calls.size(), reference.Calls().size() + 3);
+    EXPECT_EQ(calls.front().method, DeviceMethod::CreateStateBlock);
+    EXPECT_EQ(calls.front().arg0, 1u);  // D3DSBT_ALL
+    for (std::size_t i = 0; i < reference.Calls().size(); ++i) {
+        const DeviceCall& got = calls[i + 1];
+        const DeviceCall& want = reference.Calls()[i];
+        EXPECT_EQ(std::tie(got.method, got.arg0, got.arg1, got.arg2),
+                  std::tie(want.method, want.arg0, want.arg1, want.arg2))
+            << "call " << i + 1;
+    }
+    EXPECT_EQ(device_.DrawnRects(), reference.DrawnRects());
+    const void* block = calls.front().pointer;
+    EXPECT_EQ(calls[calls.size() - 2].method, DeviceMethod::StateBlockApply);
+    EXPECT_EQ(calls[calls.size() - 2].pointer, block);
+    EXPECT_EQ(calls.back().method, DeviceMethod::StateBlockRelease);
+    EXPECT_EQ(calls.back().pointer, block);
+    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+}
+
+struct FadeCase {
+    const char* name;
+    float distance;
+    int alpha;  // -1: no bar, and no state block
+};
+
+void PrintTo(const FadeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarFadeTest : public FrameDriverTest, public testing::WithParamInterface<FadeCase> {};
+
+TEST_P(BarFadeTest, FadesBetweenFadeStartAndMaxDist) {
+    const FadeCase& c = GetParam();
+    host_.SetPosition(target_, {c.distance, 0.0f, 0.0f});
+    RunHealths({100.0f});
+    if (c.alpha < 0) {
+        EXPECT_EQ(StateBlocks(), 0);
+        EXPECT_TRUE(device_.Calls().empty());
+        return;
+    }
+    const auto rects = device_.DrawnRects();
+    ASSERT_FALSE(rects.empty());
+    for (const auto& rect : rects) {
+        EXPECT_EQ(rect.color >> 24, static_cast<D3DCOLOR>(c.alpha));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarFadeTest,
+    testing::Values(FadeCase{"Near", 5.0f, 255}, FadeCase{"AtFadeStart", 35.0f, 255},
+                    FadeCase{"HalfWay", 42.5f, 127}, FadeCase{"LastDrawn", 49.4f, 10},
+                    FadeCase{"TooFaint", 49.5f, -1}, FadeCase{"AtMaxDist", 50.0f, -1},
+                    FadeCase{"BeyondMaxDist", 50.5f, -1}),
+    [](const testing::TestParamInfo<FadeCase>& info) { return info.param.name; });
+
+struct NonFiniteCase {
+    const char* name;
+    Vec3 camera;
+    float maxDist;
+    float fadeStart;
+    bool drawn;
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarNonFiniteTest : public FrameDriverTest,
+                         public testing::WithParamInterface<NonFiniteCase> {};
+
+// A fade that isn't a number is never turned into an alpha: no bar.
+TEST_P(BarNonFiniteTest, DrawsNoBarForAFadeThatIsNotANumber) {
+    const NonFiniteCase& c = GetParam();
+    host_.SetCameraPosition(c.camera);
+    HealthBarSettings.MaxDist = c.maxDist;
+    HealthBarSettings.FadeStart = c.fadeStart;
+    host_.SetPosition(target_, {40.0f, 0.0f, 0.0f});
+    RunHealths({100.0f});
+    EXPECT_EQ(BarDrawn(), c.drawn);
+    EXPECT_EQ(StateBlocks(), c.drawn ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarNonFiniteTest,
+    testing::Values(NonFiniteCase{"NaNDistance", {kNaN, 0.0f, 0.0f}, 50.0f, 35.0f, false},
+                    NonFiniteCase{"NaNMaxDist", {}, kNaN, 35.0f, false},
+                    NonFiniteCase{"NegativeInfiniteFadeStart", {}, 50.0f, -kInf, false},
+                    NonFiniteCase{"InfiniteMaxDistNeverFades", {}, kInf, 35.0f, true},
+                    NonFiniteCase{"FadeStartBeyondMaxDist", {}, 50.0f, 60.0f, true}),
+    [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+
+struct BoundsCase {
+    const char* name;
+    float x;
+    float y;
+    bool drawn;
+};
+
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarBoundsTest : public FrameDriverTest, public testing::WithParamInterface<BoundsCase> {};
+
+TEST_P(BarBoundsTest, DrawsForPointsWithinTheBoundsInclusive) {
+    const BoundsCase& c = GetParam();
+    host_.projection = {c.x, c.y, 0.0f, true};  // every point lands on (x, y)
+    RunHealths({100.0f});
+    EXPECT_EQ(BarDrawn(), c.drawn);
+    EXPECT_EQ(StateBlocks(), c.drawn ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarBoundsTest,
+    testing::Values(BoundsCase{"RightEdge", 4096.0f, 300.0f, true},
+                    BoundsCase{"TopEdge", 400.0f, 0.0f, true},
+                    BoundsCase{"Corners", 0.0f, 4096.0f, true},
+                    BoundsCase{"PastRight", 4096.5f, 300.0f, false},
+                    BoundsCase{"PastLeft", -0.5f, 300.0f, false},
+                    BoundsCase{"PastTop", 400.0f, -0.25f, false},
+                    BoundsCase{"PastBottom", 400.0f, 4097.0f, false},
+                    BoundsCase{"NaN", kNaN, 300.0f, false}),
+    [](const testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
+
+struct NoBarCase {
+    const char* name;
+    bool enabled;
+    float health;
+    bool accept;
+};
+
+void PrintTo(const NoBarCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoBarTest : public FrameDriverTest, public testing::WithParamInterface<NoBarCase> {};
+
+TEST_P(NoBarTest, CreatesNoStateBlockWithoutABar) {
+    const NoBarCase& c = GetParam();
+    HealthBarSettings.Enabled = c.enabled;
+    host_.projection.accept = c.accept;
+    RunHealths({c.health});
+    EXPECT_TRUE(device_.Calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoBarTest,
+                         testing::Values(NoBarCase{"Disabled", false, 100.0f, true},
+                                         NoBarCase{"Dead", true, 0.0f, true},
+                                         NoBarCase{"Rejected", true, 100.0f, false}),
+                         [](const testing::TestParamInfo<NoBarCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(FrameDriverTest, PopupPassRunsInItsOwnStateBlockWhilePopupsLive) {
+    Aim(nullptr);
+    Frame();
+    EXPECT_EQ(StateBlocks(), 0);  // an empty list gets no state block
+
+    PopupList.push_back(Popup{});
+    Frame();
+    std::vector<DeviceMethod> methods;
+    for (const DeviceCall& call : device_.Calls()) {
+        methods.push_back(call.method);
+    }
+    RecordingDevice reference;
+    SetupOverlayRenderState(&reference);
+    std::vector<DeviceMethod> expected = {DeviceMethod::CreateStateBlock};
+    for (const DeviceCall& call : reference.Calls()) {
+        expected.push_back(call.method);
+    }
+    expected.push_back(DeviceMethod::StateBlockApply);
+    expected.push_back(DeviceMethod::StateBlockRelease);
+    EXPECT_EQ(methods, expected);
+    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+}
+
+TEST_F(FrameDriverTest, DisabledPopupsAreTrackedButNeitherSpawnedNorPassed) {
+    DamagePopupSettings.Enabled = false;
+    HealthBarSettings.Enabled = false;
+    PopupList.push_back(Popup{});  // left over from before
+    RunHealths({100.0f, 60.0f});
+    EXPECT_EQ(PopupList.size(), 1u);
+    EXPECT_EQ(TargetTracker.prevHealth, 60.0f);
+    EXPECT_EQ(StateBlocks(), 0);
+}
+
+TEST_F(FrameDriverTest, AStateBlockThatFailsSkipsItsPassAndLeavesTheDeviceAlone) {
+    device_.failCreateStateBlock = true;
+    RunHealths({100.0f, 60.0f});
+    // Both passes tried, neither touched the device; tracking went on.
+    std::vector<DeviceMethod> methods;
+    for (const DeviceCall& call : device_.Calls()) {
+        methods.push_back(call.method);
+    }
+    EXPECT_EQ(methods, std::vector<DeviceMethod>(2, DeviceMethod::CreateStateBlock));
+    EXPECT_EQ(PopupList.size(), 1u);
+    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+}
+
+// The heaviest frame: three full rows and live popups.
+TEST_F(FrameDriverTest, AFrameTakesAtMostTwoStateBlocksAndNineRectangles) {
+    host_.SetArmour(target_, 200.0f);
+    RunHealths({250.0f, 240.0f});
+    ASSERT_FALSE(PopupList.empty());
+    EXPECT_EQ(StateBlocks(), 2);
+    EXPECT_EQ(device_.CountOf(DeviceMethod::DrawPrimitiveUP), 9);
+    EXPECT_EQ(device_.CountOf(DeviceMethod::StateBlockRelease), 2);
+    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+}
+
+}  // namespace
+}  // namespace lumora
