@@ -23,7 +23,7 @@ constexpr float kMaxBarScreenCoord = 4096.0f;
 constexpr std::uint8_t kMinBarAlpha = 10;
 // Only losses from this size up are shown; smaller ones are dropped, not summed.
 constexpr float kMinShownLoss = 0.5f;
-// The target's popups start this far above its head point.
+// The target's popups start this much higher than its bar.
 constexpr float kPopupHeadLift = 0.5f;
 
 // The game puts pedestrians in the player's target field; their health and
