@@ -75,9 +75,11 @@ EOF
 
 start() {
     stop
+    # A wineserver left over from an interrupted run would keep old state.
+    wineserver -k >/dev/null 2>&1 || true
     start_display
     prepare_prefix
-    wineserver -p
+    wineserver -p >/dev/null 2>&1 || true
     write_env
 }
 

@@ -1,0 +1,76 @@
+#include "platform/host_events.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumora {
+namespace {
+
+TEST(HostBuildWord, OnlyTheTwoBuildsOfTheGameAreSupported) {
+    EXPECT_TRUE(IsSupportedHostBuildWord(0x53EC8B55));
+    EXPECT_TRUE(IsSupportedHostBuildWord(0x16197BE9));
+    for (const std::uint32_t other : {0x0u, 0x53EC8B56u, 0x558BEC53u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(IsSupportedHostBuildWord(other)) << std::hex << other;
+    }
+}
+
+TEST(CallInstruction, DecodesTargetsForwardAndBackward) {
+    // call rel32 counts from the end of its five bytes.
+    const std::uint8_t forward[5] = {0xE8, 0x10, 0x00, 0x00, 0x00};
+    const std::uint8_t backward[5] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
+    std::uint32_t target = 0;
+    ASSERT_TRUE(DecodeCallTarget(forward, 0x53E293, target));
+    EXPECT_EQ(target, 0x53E293u + 5 + 0x10);
+    ASSERT_TRUE(DecodeCallTarget(backward, 0x53E293, target));
+    EXPECT_EQ(target, 0x53E293u);  // a call to itself
+    EXPECT_EQ(CallDisplacement(0x53E293, 0x53E293 + 5 + 0x10), 0x10);
+    EXPECT_EQ(CallDisplacement(0x748CFB, 0x401000), static_cast<std::int32_t>(0x401000 - 0x748D00));
+}
+
+TEST(CallInstruction, AnythingButE8IsNotACall) {
+    for (const std::uint8_t opcode : {0xE9, 0xFF, 0x90, 0xC3}) {
+        const std::uint8_t bytes[5] = {opcode, 0, 0, 0, 0};
+        std::uint32_t target = 0xDEAD;
+        EXPECT_FALSE(DecodeCallTarget(bytes, 0x53E293, target)) << int{opcode};
+        EXPECT_EQ(target, 0xDEADu);
+    }
+}
+
+std::vector<std::string> ran;
+
+TEST(HostEventCallbacks, RunInTheOrderAddedAndAThrowStopsOnlyThatRun) {
+    HostEvent event = {0x10, {}, 0, true, false, 0, 0, {}};  // hook already decided
+    AddCallbackAfter(event, [] { ran.push_back("first"); });
+    AddCallbackAfter(event, [] { throw std::runtime_error("out of memory"); });
+    AddCallbackAfter(event, [] { ran.push_back("third"); });
+
+    ran.clear();
+    RunHostEventCallbacks(event);
+    EXPECT_EQ(ran, std::vector<std::string>{"first"});
+    ran.clear();
+    RunHostEventCallbacks(event);
+    EXPECT_EQ(ran, std::vector<std::string>{"first"});
+}
+
+TEST(HostEventCallbacks, OutsideTheGameNoHookIsPlaced) {
+    // In this test process there is no game code at 0x401000.
+    HostEvent event = {0x53E293, {}, 0, false, false, 0, 0, {}};
+    AddCallbackAfter(event, [] {});
+    EXPECT_TRUE(event.hookAttempted);
+    EXPECT_FALSE(event.hookPlaced);
+    EXPECT_EQ(event.callbackCount, 1);
+}
+
+TEST(HostEventCallbacks, ExtraCallbacksBeyondTheTableAreDropped) {
+    HostEvent event = {0x10, {}, 0, true, false, 0, 0, {}};
+    for (int i = 0; i < kMaxHostCallbacks + 3; ++i) {
+        AddCallbackAfter(event, [] {});
+    }
+    EXPECT_EQ(event.callbackCount, kMaxHostCallbacks);
+}
+
+}  // namespace
+}  // namespace lumora
