@@ -7,6 +7,7 @@
 #include "render/draw2d.h"
 #include "render/health_bar.h"
 #include "settings/settings.h"
+#include "vehicles/vehicle_tracker.h"
 
 namespace lumora {
 
@@ -193,8 +194,9 @@ void OnFrame() {
     const float frameMs = FrameTimeMs(prevTimeMs, now);
     prevTimeMs = now;
 
-    // The vehicle poll, PollVehicleDamage(player), goes here: it spawns its
-    // popups before the target is tracked, so both reach this frame's pass.
+    // The vehicle poll spawns its popups before the target is tracked, so
+    // both reach this frame's popup pass.
+    PollVehicleDamage(player);
 
     const Entity* target = TrackTarget(player);
     HealthBarPass(device, target);

@@ -29,9 +29,10 @@ extern std::uint32_t prevTimeMs;
 // never more than 200.
 float FrameTimeMs(std::uint32_t previousMs, std::uint32_t nowMs);
 
-// Once per frame: measures the frame time, follows the player's target and
-// turns its health losses into popups, draws its health bar, then runs the
-// popup pass. Does nothing at all without a device or a player.
+// Once per frame: measures the frame time, lets the vehicle tracker poll,
+// follows the player's target and turns its health losses into popups, draws
+// its health bar, then runs the popup pass. Does nothing at all without a
+// device or a player.
 void OnFrame();
 
 }  // namespace lumora

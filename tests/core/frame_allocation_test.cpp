@@ -13,6 +13,7 @@
 #include "support/fake_host.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
+#include "vehicles/vehicle_tracker.h"
 
 namespace {
 
@@ -100,6 +101,23 @@ TEST_F(FrameAllocationTest, OnlyAPopupsAppendMayAllocate) {
     EXPECT_EQ(FrameAllocations(150.0f), 0);
     EXPECT_EQ(FrameAllocations(150.0f), 0);
     EXPECT_GT(device_.CountOf(test::DeviceMethod::DrawPrimitiveUP), 0);
+}
+
+TEST_F(FrameAllocationTest, TheVehiclePollAllocatesNothingInASteadyScene) {
+    // Twelve vehicles, eight of them in range, none losing health.
+    host_.AddVehiclePool(12);
+    for (std::int32_t slot = 0; slot < 12; ++slot) {
+        const float distance = slot < 8 ? 5.0f + static_cast<float>(slot) : 100.0f;
+        Vehicle* vehicle = host_.PoolVehicle(slot);
+        host_.SetPosition(vehicle, {0.0f, distance, 0.0f});
+        host_.SetVehicleHealth(vehicle, 1000.0f);
+    }
+    // The first frame makes the table's entries.
+    EXPECT_GT(FrameAllocations(250.0f), 0);
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(FrameAllocations(250.0f), 0) << "frame " << frame;
+    }
+    EXPECT_EQ(LastHealth.size(), 8u);
 }
 
 }  // namespace

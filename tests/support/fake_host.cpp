@@ -126,27 +126,42 @@ void FakeHost::UseMatrix(Entity* entity, const Vec3& position) {
 VehiclePool* FakeHost::AddVehiclePool(std::int32_t slotCount) {
     const auto slots = static_cast<std::size_t>(slotCount);
     pool_ = Allocate(kPoolBytes);
-    unsigned char* records = Allocate(slots * kVehicleRecordStride);
-    unsigned char* flags = Allocate(slots);
-    WriteField(pool_, kPoolSlotsOffset, AddressOf(records));
-    WriteField(pool_, kPoolFlagsOffset, AddressOf(flags));
-    WriteField(pool_, kPoolCountOffset, slotCount);
-    WriteField(vehiclePoolCell_, 0, AddressOf(pool_));
+    poolRecords_ = Allocate(slots * kVehicleRecordStride);
+    poolFlags_ = Allocate(slots);
+    SetPoolRecords(true);
+    SetPoolFlags(true);
+    SetSlotCount(slotCount);
+    SetPoolInCell(true);
     return reinterpret_cast<VehiclePool*>(pool_);
 }
 
 void FakeHost::ClearVehiclePool() {
-    WriteField(vehiclePoolCell_, 0, HostAddress{0});
+    SetPoolInCell(false);
+}
+
+void FakeHost::SetPoolInCell(bool present) {
+    WriteField(vehiclePoolCell_, 0, present ? AddressOf(pool_) : HostAddress{0});
+}
+
+void FakeHost::SetPoolRecords(bool present) {
+    WriteField(pool_, kPoolSlotsOffset, present ? AddressOf(poolRecords_) : HostAddress{0});
+}
+
+void FakeHost::SetPoolFlags(bool present) {
+    WriteField(pool_, kPoolFlagsOffset, present ? AddressOf(poolFlags_) : HostAddress{0});
+}
+
+void FakeHost::SetSlotCount(std::int32_t count) {
+    WriteField(pool_, kPoolCountOffset, count);
 }
 
 Vehicle* FakeHost::PoolVehicle(std::int32_t slot) const {
-    const auto records = ReadHostField<HostAddress>(pool_, kPoolSlotsOffset);
-    return HostPointer<Vehicle>(records + static_cast<HostAddress>(slot) * kVehicleRecordStride);
+    return reinterpret_cast<Vehicle*>(poolRecords_ +
+                                      static_cast<std::size_t>(slot) * kVehicleRecordStride);
 }
 
 void FakeHost::SetSlotEmpty(std::int32_t slot, bool empty) {
-    auto* flags = HostPointer<std::uint8_t>(ReadHostField<HostAddress>(pool_, kPoolFlagsOffset));
-    flags[slot] = empty ? kPoolSlotEmptyBit : std::uint8_t{0};
+    poolFlags_[slot] = empty ? kPoolSlotEmptyBit : std::uint8_t{0};
 }
 
 void FakeHost::SetVehicleHealth(Vehicle* vehicle, float health) {

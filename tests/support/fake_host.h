@@ -44,10 +44,19 @@ public:
     void SetPosition(Entity* entity, const Vec3& position);
     void UseMatrix(Entity* entity, const Vec3& position);
 
-    // The vehicle pool: slotCount zeroed Vehicle records, all slots in use,
-    // its address put in the pool cell. ClearVehiclePool empties the cell.
+    // The vehicle pool: slotCount zeroed Vehicle records, kVehicleRecordStride
+    // bytes apart, all slots in use, its address put in the pool cell.
+    // ClearVehiclePool empties the cell.
     VehiclePool* AddVehiclePool(std::int32_t slotCount);
     void ClearVehiclePool();
+    // Breaks the pool in place, or mends it: the pool's address in the cell,
+    // its record and flag arrays each there or null, its slot count any value
+    // (a count above the slots laid out is the test's own fault).
+    // PoolVehicle keeps giving the records laid out.
+    void SetPoolInCell(bool present);
+    void SetPoolRecords(bool present);
+    void SetPoolFlags(bool present);
+    void SetSlotCount(std::int32_t count);
     Vehicle* PoolVehicle(std::int32_t slot) const;
     void SetSlotEmpty(std::int32_t slot, bool empty);
     void SetVehicleHealth(Vehicle* vehicle, float health);
@@ -98,6 +107,8 @@ private:
     unsigned char* camera_ = nullptr;
     unsigned char* vehiclePoolCell_ = nullptr;
     unsigned char* pool_ = nullptr;
+    unsigned char* poolRecords_ = nullptr;
+    unsigned char* poolFlags_ = nullptr;
     Ped* player_ = nullptr;
 
     std::array<Vec3, kMaxProjected> projected_{};

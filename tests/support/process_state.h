@@ -1,12 +1,13 @@
 #pragma once
 // Gives a test the process-wide state of a freshly loaded plug-in: the
-// compiled-in settings, no popups, no target tracked and no earlier clock
-// sample; and leaves it that way for the next test.
+// compiled-in settings, no popups, no target or vehicle tracked and no earlier
+// clock sample; and leaves it that way for the next test.
 #include <vector>
 
 #include "core/frame_driver.h"
 #include "popups/popup_store.h"
 #include "support/settings_scope.h"
+#include "vehicles/vehicle_tracker.h"
 
 namespace lumora::test {
 
@@ -21,6 +22,8 @@ public:
         TargetTracker = TargetTrackerState{};
         prevTimeMs = 0;
         std::vector<Popup>().swap(PopupList);
+        decltype(LastHealth)().swap(LastHealth);
+        decltype(SeenThisFrame)().swap(SeenThisFrame);
     }
 
 private:

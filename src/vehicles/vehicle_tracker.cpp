@@ -1,0 +1,133 @@
+#include "vehicles/vehicle_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/common.h"
+#include "core/static_init.h"
+#include "popups/popup_store.h"
+#include "render/draw2d.h"
+#include "settings/settings.h"
+
+namespace lumora {
+
+LUMORA_STATIC_INIT(kInitVehicleHealthTable) std::unordered_map<const Vehicle*, float> LastHealth;
+std::vector<const Vehicle*> SeenThisFrame;
+
+namespace {
+
+// A vehicle's popup starts this far above its position.
+constexpr float kPopupLift = 1.6f;
+// Projected popup points must lie strictly inside 0..4096 on both axes.
+constexpr float kMaxPopupScreenCoord = 4096.0f;
+// Vehicle popups shrink with the distance down to this, and never grow.
+constexpr float kMinVehicleScale = 0.35f;
+constexpr float kMaxVehicleScale = 1.0f;
+
+// The record in slot i: records lie kVehicleRecordStride bytes apart from the
+// first. Computed on addresses, in the unsigned arithmetic of the pointer
+// width, so no slot number can make it overflow.
+const Vehicle* SlotVehicle(const Vehicle* first, std::int32_t slot) {
+    const auto base = reinterpret_cast<std::uintptr_t>(first);
+    const auto offset = static_cast<std::uintptr_t>(slot) * kVehicleRecordStride;
+    return reinterpret_cast<const Vehicle*>(base + offset);
+}
+
+bool OnPopupScreen(float x, float y) {
+    return x > 0.0f && x < kMaxPopupScreenCoord && y > 0.0f && y < kMaxPopupScreenCoord;
+}
+
+// Shows a drop of amount for a vehicle at pos, distSq from the camera. A
+// point that doesn't project, or projects off the screen, shows nothing.
+void SpawnDropPopup(float amount, const Vec3& pos, float distSq) {
+    const Vec3 point{pos.x, pos.y, pos.z + kPopupLift};
+    float x = 0.0f;
+    float y = 0.0f;
+    if (!WorldToScreen(point, x, y) || !OnPopupScreen(x, y)) {
+        return;
+    }
+    // The vehicle's own distance, not the raised point's.
+    const float distance = std::sqrt(distSq);
+    const float scale =
+        DamagePopupSettings.DistanceScale
+            ? Clamp(1.0f - (distance / VehiclePopupSettings.MaxDist) * 0.5f, kMinVehicleScale,
+                    kMaxVehicleScale)
+            : 1.0f;
+    SpawnPopup(amount, x, y, scale, false, true);
+}
+
+// Forgets every vehicle the walk didn't find in range: those whose slot is
+// empty now, the player's own vehicle, and records past the slot count.
+void SweepUnseen() {
+    for (auto it = LastHealth.begin(); it != LastHealth.end();) {
+        if (std::find(SeenThisFrame.begin(), SeenThisFrame.end(), it->first) !=
+            SeenThisFrame.end()) {
+            ++it;
+        } else {
+            it = LastHealth.erase(it);
+        }
+    }
+}
+
+}  // namespace
+
+void PollVehicleDamage(const Ped* player) {
+    const VehiclePopupConfig& s = VehiclePopupSettings;
+    if (!s.Enabled) {
+        return;
+    }
+    const VehiclePool* pool = GetVehiclePool();
+    if (pool == nullptr) {
+        return;
+    }
+    const Vehicle* first = PoolFirstVehicle(pool);
+    const std::uint8_t* flags = PoolSlotFlags(pool);
+    const std::int32_t count = PoolSlotCount(pool);
+    // A pool without flags can't say which slots are in use: it is treated
+    // like one without records.
+    if (first == nullptr || flags == nullptr || count <= 0) {
+        return;
+    }
+    const Vehicle* playerVehicle = PedVehicle(player);
+    const Vec3 camera = GetEntityPosition(GetCameraObject());
+    const float rangeSq = s.MaxDist * s.MaxDist;
+
+    SeenThisFrame.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        if ((flags[i] & kPoolSlotEmptyBit) != 0) {
+            continue;
+        }
+        const Vehicle* vehicle = SlotVehicle(first, i);
+        if (vehicle == nullptr || vehicle == playerVehicle) {
+            continue;
+        }
+        const Vec3 pos = GetEntityPosition(vehicle);
+        const float dx = pos.x - camera.x;
+        const float dy = pos.y - camera.y;
+        const float dz = pos.z - camera.z;
+        const float distSq = dx * dx + dy * dy + dz * dz;
+        // A NaN distance compares false and counts as in range; its popup
+        // point can't land on the screen, so it only ever records health.
+        if (distSq > rangeSq) {
+            LastHealth.erase(vehicle);
+            continue;
+        }
+        SeenThisFrame.push_back(vehicle);
+        const float health = VehicleHealth(vehicle);
+        const auto [entry, firstSighting] = LastHealth.try_emplace(vehicle, health);
+        if (firstSighting) {
+            continue;
+        }
+        // A NaN on either side compares false: nothing is shown, and the new
+        // health is the reference all the same.
+        const float last = entry->second;
+        if (last > health && last - health >= s.MinDamage) {
+            SpawnDropPopup(last - health, pos, distSq);
+        }
+        entry->second = health;
+    }
+    SweepUnseen();
+}
+
+}  // namespace lumora
