@@ -13,7 +13,8 @@
 namespace lumora {
 
 LUMORA_STATIC_INIT(kInitVehicleHealthTable) std::unordered_map<const Vehicle*, float> LastHealth;
-std::vector<const Vehicle*> SeenThisFrame;
+// Constant-initialised: empty, and owning no storage until the first poll.
+constinit std::vector<const Vehicle*> SeenThisFrame;
 
 namespace {
 
