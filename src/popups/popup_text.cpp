@@ -1,0 +1,224 @@
+#include "popups/popup_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/common.h"
+#include "core/static_init.h"
+#include "settings/settings.h"
+
+namespace lumora {
+
+constinit ID3DXFont* PopupFont = nullptr;
+constinit ID3DXFont* VehiclePopupFont = nullptr;
+constinit ID3DXSprite* PopupSprite = nullptr;
+LUMORA_STATIC_INIT(kInitPopupFontKey) PopupFontParams PopupFontKey;
+constinit bool PopupObjectsLost = false;
+
+namespace {
+
+// The text box is estimated at this fraction of the size setting per byte,
+// with this much room around it.
+constexpr float kCharWidthPerSize = 0.6f;
+constexpr std::int32_t kBoxExtraWidth = 8;
+constexpr std::int32_t kBoxExtraHeight = 6;
+// No text box is estimated larger than this on either axis. The DamagePopup
+// FontSize has no bound in the settings file, so without this an absurd size
+// would overflow the integer box arithmetic; anything a screen can show is
+// far below it.
+constexpr std::int64_t kMaxBoxExtent = std::int64_t{1} << 24;
+// An outline whose alpha byte is at most this is too faint to be worth its
+// extra copies.
+constexpr std::uint32_t kMaxInvisibleOutlineAlpha = 5;
+
+bool AnyPopupObject() {
+    return PopupFont != nullptr || VehiclePopupFont != nullptr || PopupSprite != nullptr;
+}
+
+bool PopupFontsUpToDate(IDirect3DDevice9* device) {
+    const PopupFontParams& key = PopupFontKey;
+    return PopupFont != nullptr && VehiclePopupFont != nullptr && PopupSprite != nullptr &&
+           key.device == device && key.faceName == DamagePopupSettings.FontName &&
+           key.fontSize == DamagePopupSettings.FontSize &&
+           key.vehicleFontSize == VehiclePopupSettings.FontSize &&
+           key.bold == DamagePopupSettings.Bold;
+}
+
+template <typename T>
+void ReleaseIfPresent(T*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// Both fonts share the face and the weight; only their heights differ.
+ID3DXFont* CreatePopupFont(IDirect3DDevice9* device, std::int32_t height) {
+    const DamagePopupConfig& s = DamagePopupSettings;
+    ID3DXFont* font = nullptr;
+    const HRESULT hr = D3DXCreateFontA(device, height, 0, s.Bold ? FW_BOLD : FW_NORMAL, 1, FALSE,
+                                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                                       DEFAULT_PITCH | FF_DONTCARE, s.FontName.c_str(), &font);
+    // A failed creation leaves the font absent, whatever it wrote.
+    return FAILED(hr) ? nullptr : font;
+}
+
+ID3DXSprite* CreatePopupSprite(IDirect3DDevice9* device) {
+    ID3DXSprite* sprite = nullptr;
+    const HRESULT hr = D3DXCreateSprite(device, &sprite);
+    return FAILED(hr) ? nullptr : sprite;
+}
+
+struct TextBox {
+    std::int32_t w;
+    std::int32_t h;
+};
+
+// The box of text at the size setting fontSize, without measuring: the byte
+// count times the size, formed in integers, then taken to single precision,
+// times 0.6 and truncated toward zero, plus 8; and the size plus 6. "-12" at
+// size 18 gives 40 by 24.
+TextBox EstimateTextBox(const char* text, std::int32_t fontSize) {
+    const std::int64_t product = static_cast<std::int64_t>(std::strlen(text)) * fontSize;
+    const float bound = static_cast<float>(kMaxBoxExtent);
+    const float width = Clamp(static_cast<float>(product) * kCharWidthPerSize, -bound, bound);
+    const std::int64_t height = std::clamp<std::int64_t>(fontSize, -kMaxBoxExtent, kMaxBoxExtent);
+    return {static_cast<std::int32_t>(width) + kBoxExtraWidth,
+            static_cast<std::int32_t>(height) + kBoxExtraHeight};
+}
+
+// Scales text space by scale and moves the box's centre to (x, y). Every
+// element is written here: the Windows D3DXMATRIX constructor leaves them
+// uninitialised.
+D3DXMATRIX CentringTransform(const TextBox& box, float x, float y, float scale) {
+    D3DXMATRIX m;
+    m._11 = scale;
+    m._12 = 0.0f;
+    m._13 = 0.0f;
+    m._14 = 0.0f;
+    m._21 = 0.0f;
+    m._22 = scale;
+    m._23 = 0.0f;
+    m._24 = 0.0f;
+    m._31 = 0.0f;
+    m._32 = 0.0f;
+    m._33 = 1.0f;
+    m._34 = 0.0f;
+    m._41 = x - static_cast<float>(box.w) * 0.5f * scale;
+    m._42 = y - static_cast<float>(box.h) * 0.5f * scale;
+    m._43 = 0.0f;
+    m._44 = 1.0f;
+    return m;
+}
+
+// One copy of the text in the box shifted by (ox, oy) in text space. No
+// format flag centres it: it starts at the box's left edge.
+void DrawTextCopy(ID3DXSprite* sprite, ID3DXFont* font, const char* text, const TextBox& box,
+                  std::int32_t ox, std::int32_t oy, D3DCOLOR color) {
+    RECT rect;
+    rect.left = ox;
+    rect.top = oy;
+    rect.right = ox + box.w;
+    rect.bottom = oy + box.h;
+    font->DrawTextA(sprite, text, -1, &rect, DT_NOCLIP, color);
+}
+
+}  // namespace
+
+void EnsurePopupFonts(IDirect3DDevice9* device) {
+    if (device == nullptr || PopupFontsUpToDate(device)) {
+        return;
+    }
+    ReleaseIfPresent(PopupFont);
+    ReleaseIfPresent(VehiclePopupFont);
+    ReleaseIfPresent(PopupSprite);
+
+    PopupFont = CreatePopupFont(device, DamagePopupSettings.FontSize);
+    VehiclePopupFont = CreatePopupFont(device, VehiclePopupSettings.FontSize);
+    PopupSprite = CreatePopupSprite(device);
+
+    PopupFontKey.device = device;
+    PopupFontKey.faceName = DamagePopupSettings.FontName;
+    PopupFontKey.fontSize = DamagePopupSettings.FontSize;
+    PopupFontKey.vehicleFontSize = VehiclePopupSettings.FontSize;
+    PopupFontKey.bold = DamagePopupSettings.Bold;
+    // Objects fresh from their creation have nothing to be told of a loss
+    // that came before them.
+    PopupObjectsLost = false;
+}
+
+bool TrackDeviceLoss(IDirect3DDevice9* device) {
+    // Without D3DX objects there is nothing to hold the game's Reset back,
+    // and the device isn't asked.
+    if (device == nullptr || !AnyPopupObject()) {
+        return false;
+    }
+    const HRESULT level = device->TestCooperativeLevel();
+    if (level == D3DERR_DEVICELOST || level == D3DERR_DEVICENOTRESET) {
+        // Told once per loss: their device resources go now, so that the
+        // game's Reset finds none left over.
+        if (!PopupObjectsLost) {
+            if (PopupFont != nullptr) {
+                PopupFont->OnLostDevice();
+            }
+            if (VehiclePopupFont != nullptr) {
+                VehiclePopupFont->OnLostDevice();
+            }
+            if (PopupSprite != nullptr) {
+                PopupSprite->OnLostDevice();
+            }
+            PopupObjectsLost = true;
+        }
+        return true;
+    }
+    if (!PopupObjectsLost) {
+        return false;
+    }
+    if (level == D3D_OK && device == PopupFontKey.device) {
+        if (PopupFont != nullptr) {
+            PopupFont->OnResetDevice();
+        }
+        if (VehiclePopupFont != nullptr) {
+            VehiclePopupFont->OnResetDevice();
+        }
+        if (PopupSprite != nullptr) {
+            PopupSprite->OnResetDevice();
+        }
+        PopupObjectsLost = false;
+        return false;
+    }
+    // Objects that belong to another device are never reset: the next popup
+    // pass releases them and creates new ones on this device. On any other
+    // failure the objects stay lost and nothing is drawn until the device
+    // answers D3D_OK.
+    return device == PopupFontKey.device;
+}
+
+void DrawOutlinedText(ID3DXSprite* sprite, ID3DXFont* font, const char* text, float x, float y,
+                      float scale, D3DCOLOR textColor, D3DCOLOR outlineColor,
+                      std::int32_t outlineSize, std::int32_t fontSize) {
+    if (sprite == nullptr || font == nullptr || text == nullptr) {
+        return;
+    }
+    const TextBox box = EstimateTextBox(text, fontSize);
+    // Set once; it serves the outline and the main text alike, so outline
+    // offsets grow and shrink with the scale on screen.
+    const D3DXMATRIX transform = CentringTransform(box, x, y, scale);
+    sprite->SetTransform(&transform);
+
+    const std::int32_t n = outlineSize;
+    const std::uint32_t outlineAlpha = (static_cast<std::uint32_t>(outlineColor) >> 24) & 0xFFu;
+    if (n > 0 && outlineAlpha > kMaxInvisibleOutlineAlpha) {
+        for (std::int32_t oy = -n; oy <= n; ++oy) {
+            for (std::int32_t ox = -n; ox <= n; ++ox) {
+                if (ox != 0 || oy != 0) {
+                    DrawTextCopy(sprite, font, text, box, ox, oy, outlineColor);
+                }
+            }
+        }
+    }
+    // Last, so it lies on top of its outline.
+    DrawTextCopy(sprite, font, text, box, 0, 0, textColor);
+}
+
+}  // namespace lumora
