@@ -4,6 +4,7 @@
 
 #include "popups/popup_pass.h"
 #include "popups/popup_store.h"
+#include "popups/popup_text.h"
 #include "render/draw2d.h"
 #include "render/health_bar.h"
 #include "settings/settings.h"
@@ -193,14 +194,20 @@ void OnFrame() {
     const std::uint32_t now = GetHostTimeMs();
     const float frameMs = FrameTimeMs(prevTimeMs, now);
     prevTimeMs = now;
+    // While the device is lost (an alt-tab, a change of resolution) nothing
+    // is drawn and popups don't age; health is still followed, so the
+    // references stay current through the loss.
+    const bool deviceLost = TrackDeviceLoss(device);
 
     // The vehicle poll spawns its popups before the target is tracked, so
     // both reach this frame's popup pass.
     PollVehicleDamage(player);
 
     const Entity* target = TrackTarget(player);
-    HealthBarPass(device, target);
-    PopupPass(device, frameMs);
+    if (!deviceLost) {
+        HealthBarPass(device, target);
+        PopupPass(device, frameMs);
+    }
 }
 
 }  // namespace lumora
