@@ -10,6 +10,9 @@
 
 #include "core/frame_driver.h"
 #include "popups/popup_store.h"
+#include "popups/popup_text.h"
+#include "settings/settings.h"
+#include "support/fake_d3dx.h"
 #include "support/fake_host.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
@@ -54,6 +57,9 @@ protected:
         host_.SetPlayer(player);
         target_ = host_.AddPed({10.0f, 0.0f, 0.0f}, 250.0f, 50.0f);
         host_.SetTarget(player, target_);
+        // Made once, by the first pass with a popup to show; every later
+        // frame finds them made.
+        EnsurePopupFonts(&device_);
     }
 
     // Allocations made by one frame with the target at health.
@@ -101,6 +107,22 @@ TEST_F(FrameAllocationTest, OnlyAPopupsAppendMayAllocate) {
     EXPECT_EQ(FrameAllocations(150.0f), 0);
     EXPECT_EQ(FrameAllocations(150.0f), 0);
     EXPECT_GT(device_.CountOf(test::DeviceMethod::DrawPrimitiveUP), 0);
+}
+
+TEST_F(FrameAllocationTest, APopupPassWithLivePopupsAllocatesNothing) {
+    DamagePopupSettings.OutlineSize = 2;
+    PopupList.reserve(8);
+    for (std::int32_t mode = 0; mode < 6; ++mode) {
+        DamagePopupSettings.AnimMode = mode;
+        SpawnPopup(12.5f + static_cast<float>(mode), 400.0f, 300.0f, 0.8f, false, mode % 2 == 1);
+    }
+    PopupList.front().age = 5000.0f;  // removed in place in the first frame
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(FrameAllocations(250.0f), 0) << "frame " << frame;
+    }
+    EXPECT_EQ(PopupList.size(), 5u);
+    // Every live popup drawn in every frame, with its 24 outline copies.
+    EXPECT_EQ(test::FakeD3dx().CountOf(test::D3dxMethod::FontDrawText), 4 * 5 * 25);
 }
 
 TEST_F(FrameAllocationTest, TheVehiclePollAllocatesNothingInASteadyScene) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "popups/popup_store.h"
+#include "popups/popup_text.h"
 #include "render/draw2d.h"
 #include "render/health_bar.h"
 #include "settings/settings.h"
+#include "support/fake_d3dx.h"
 #include "support/fake_host.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
@@ -18,8 +20,10 @@
 namespace lumora {
 namespace {
 
+using test::D3dxMethod;
 using test::DeviceCall;
 using test::DeviceMethod;
+using test::FakeD3dx;
 using test::FakeHost;
 using test::FreshProcessState;
 using test::RecordingDevice;
@@ -523,6 +527,153 @@ TEST_F(FrameDriverTest, AFrameTakesAtMostTwoStateBlocksAndNineRectangles) {
     EXPECT_EQ(device_.CountOf(DeviceMethod::DrawPrimitiveUP), 9);
     EXPECT_EQ(device_.CountOf(DeviceMethod::StateBlockRelease), 2);
     EXPECT_EQ(device_.LiveStateBlocks(), 0);
+}
+
+// A lost device: the game can only Reset it once the popup fonts and sprite
+// have let go of their device resources, and nothing may be drawn meanwhile.
+class DeviceLossTest : public FrameDriverTest {
+protected:
+    // A target at full health, one live popup, and a first frame on a
+    // working device that makes the popup fonts.
+    DeviceLossTest() {
+        Popup popup{};
+        popup.amount = 5.0f;
+        popup.scale = 1.0f;
+        PopupList.push_back(popup);
+        RunHealths({100.0f});
+    }
+
+    // Rounds of notices so far: each tells both fonts and the sprite.
+    static int Notices(D3dxMethod font, D3dxMethod sprite) {
+        const int fonts = FakeD3dx().CountOf(font);
+        EXPECT_EQ(fonts, 2 * FakeD3dx().CountOf(sprite));
+        return FakeD3dx().CountOf(sprite);
+    }
+    static int LostNotices() {
+        return Notices(D3dxMethod::FontOnLostDevice, D3dxMethod::SpriteOnLostDevice);
+    }
+    static int ResetNotices() {
+        return Notices(D3dxMethod::FontOnResetDevice, D3dxMethod::SpriteOnResetDevice);
+    }
+    static int TextsDrawn() { return FakeD3dx().CountOf(D3dxMethod::FontDrawText); }
+};
+
+struct LossCase {
+    const char* name;
+    std::vector<HRESULT> levels;  // what the device answers, one frame each
+    std::vector<bool> drawn;
+    std::vector<int> lostNotices;  // rounds so far
+    std::vector<int> resetNotices;
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceLossSequenceTest : public DeviceLossTest,
+                               public testing::WithParamInterface<LossCase> {};
+
+TEST_P(DeviceLossSequenceTest, NotifiesOncePerLossAndResetAndDrawsNothingWhileLost) {
+    const LossCase& c = GetParam();
+    ASSERT_EQ(PopupList.size(), 1u);
+    for (std::size_t i = 0; i < c.levels.size(); ++i) {
+        device_.cooperativeLevel = c.levels[i];
+        const float age = PopupList[0].age;
+        const int texts = TextsDrawn();
+        Frame();
+        EXPECT_EQ(device_.CountOf(DeviceMethod::TestCooperativeLevel), 1) << "frame " << i;
+        EXPECT_EQ(BarDrawn(), c.drawn[i]) << "frame " << i;
+        EXPECT_EQ(StateBlocks(), c.drawn[i] ? 2 : 0) << "frame " << i;
+        EXPECT_EQ(TextsDrawn() > texts, c.drawn[i]) << "frame " << i;
+        // Popups age only in frames that draw them.
+        EXPECT_EQ(PopupList[0].age, c.drawn[i] ? age + 16.0f : age) << "frame " << i;
+        EXPECT_EQ(LostNotices(), c.lostNotices[i]) << "frame " << i;
+        EXPECT_EQ(ResetNotices(), c.resetNotices[i]) << "frame " << i;
+    }
+    EXPECT_EQ(FakeD3dx().fontCreations, 2);  // never re-created on the same device
+    EXPECT_EQ(FakeD3dx().LiveObjects(), 3);
+}
+
+constexpr HRESULT kOk = D3D_OK;
+constexpr HRESULT kLost = D3DERR_DEVICELOST;
+constexpr HRESULT kNotReset = D3DERR_DEVICENOTRESET;
+constexpr HRESULT kOtherError = D3DERR_DRIVERINTERNALERROR;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceLossSequenceTest,
+    testing::Values(
+        LossCase{"LostThenBack",
+                 {kLost, kLost, kNotReset, kOk, kOk},
+                 {false, false, false, true, true},
+                 {1, 1, 1, 1, 1},
+                 {0, 0, 0, 1, 1}},
+        LossCase{"NotResetStraightAway", {kNotReset, kOk}, {false, true}, {1, 1}, {0, 1}},
+        LossCase{"LostTwice",
+                 {kLost, kOk, kLost, kNotReset, kOk},
+                 {false, true, false, false, true},
+                 {1, 1, 2, 2, 2},
+                 {0, 1, 1, 1, 2}},
+        // Only D3D_OK brings lost objects back.
+        LossCase{"OtherFailureWhileLost",
+                 {kLost, kOtherError, kOk},
+                 {false, false, true},
+                 {1, 1, 1},
+                 {0, 0, 1}},
+        LossCase{"OtherFailureAlone", {kOtherError, kOk}, {true, true}, {0, 0}, {0, 0}}),
+    [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
+
+TEST_F(DeviceLossTest, TellsThePluginsOwnObjects) {
+    device_.cooperativeLevel = D3DERR_DEVICELOST;
+    Frame();
+    const auto fonts = FakeD3dx().CallsOf(D3dxMethod::FontOnLostDevice);
+    const auto sprites = FakeD3dx().CallsOf(D3dxMethod::SpriteOnLostDevice);
+    ASSERT_EQ(fonts.size(), 2u);
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(fonts[0].object, PopupFont);
+    EXPECT_EQ(fonts[1].object, VehiclePopupFont);
+    EXPECT_EQ(sprites[0].object, PopupSprite);
+}
+
+TEST_F(DeviceLossTest, WhileLostTheTargetIsStillFollowed) {
+    device_.cooperativeLevel = D3DERR_DEVICELOST;
+    host_.SetHealth(target_, 60.0f);
+    Frame();
+    ASSERT_EQ(PopupList.size(), 2u);
+    EXPECT_EQ(PopupList[1].amount, 40.0f);
+    EXPECT_EQ(PopupList[1].age, 0.0f);
+    EXPECT_EQ(TargetTracker.prevHealth, 60.0f);
+
+    device_.cooperativeLevel = D3D_OK;
+    Frame();
+    EXPECT_EQ(PopupList[1].age, 16.0f);
+    EXPECT_TRUE(BarDrawn());
+}
+
+TEST_F(DeviceLossTest, ANewDeviceGetsNewObjectsInsteadOfAReset) {
+    device_.cooperativeLevel = D3DERR_DEVICELOST;
+    Frame();
+    ASSERT_EQ(LostNotices(), 1);
+
+    RecordingDevice replacement;
+    host_.SetDevice(&replacement);
+    Frame();
+    EXPECT_EQ(ResetNotices(), 0);
+    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontRelease), 2);
+    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::SpriteRelease), 1);
+    ASSERT_EQ(FakeD3dx().fonts.size(), 4u);
+    EXPECT_EQ(FakeD3dx().fonts[2]->creation.device, &replacement);
+    EXPECT_EQ(FakeD3dx().fonts[3]->creation.device, &replacement);
+    EXPECT_EQ(FakeD3dx().sprites.back()->device, &replacement);
+    EXPECT_EQ(PopupList[0].age, 32.0f);  // drawn on the new device
+    EXPECT_EQ(replacement.CountOf(DeviceMethod::CreateStateBlock), 2);
+
+    // The new objects were never lost: nothing to reset.
+    replacement.ClearCalls();
+    Frame();
+    EXPECT_EQ(replacement.CountOf(DeviceMethod::TestCooperativeLevel), 1);
+    EXPECT_EQ(ResetNotices(), 0);
+    EXPECT_EQ(LostNotices(), 1);
+    EXPECT_EQ(FakeD3dx().LiveObjects(), 3);
 }
 
 }  // namespace

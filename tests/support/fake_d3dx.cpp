@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include "popups/popup_text.h"
 
 namespace lumora::test {
 namespace {
@@ -27,6 +30,12 @@ FakeD3dxState& FakeD3dx() {
 }
 
 void FakeD3dxScope::Reset() {
+    // The plug-in's objects are about to be freed: it must not keep them.
+    PopupFont = nullptr;
+    VehiclePopupFont = nullptr;
+    PopupSprite = nullptr;
+    PopupFontKey = PopupFontParams{};
+    PopupObjectsLost = false;
     FakeD3dxState& state = FakeD3dx();
     state = FakeD3dxState{};
     state.calls.reserve(kReservedCalls);
@@ -35,6 +44,13 @@ void FakeD3dxScope::Reset() {
 int FakeD3dxState::CountOf(D3dxMethod method) const {
     return static_cast<int>(std::count_if(calls.begin(), calls.end(),
                                           [&](const D3dxCall& c) { return c.method == method; }));
+}
+
+std::vector<D3dxCall> FakeD3dxState::CallsOf(D3dxMethod method) const {
+    std::vector<D3dxCall> found;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(found),
+                 [&](const D3dxCall& c) { return c.method == method; });
+    return found;
 }
 
 int FakeD3dxState::LiveObjects() const {

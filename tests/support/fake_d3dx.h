@@ -97,6 +97,7 @@ struct FakeD3dxState {
     std::vector<D3dxCall> calls;
 
     int CountOf(D3dxMethod method) const;
+    std::vector<D3dxCall> CallsOf(D3dxMethod method) const;
     // Fonts and sprites not yet released as often as they were created.
     int LiveObjects() const;
 };
@@ -104,7 +105,8 @@ struct FakeD3dxState {
 FakeD3dxState& FakeD3dx();
 
 // A fresh FakeD3dx state for the test's span; every object is freed on both
-// ends, so nothing the plug-in still points to may be used across it.
+// ends, and the plug-in's popup fonts, sprite and their key are reset with
+// them, so the plug-in never points to a freed object.
 class FakeD3dxScope {
 public:
     FakeD3dxScope() { Reset(); }

@@ -1,11 +1,13 @@
 #pragma once
 // Gives a test the process-wide state of a freshly loaded plug-in: the
-// compiled-in settings, no popups, no target or vehicle tracked and no earlier
-// clock sample; and leaves it that way for the next test.
+// compiled-in settings, no popups, no target or vehicle tracked, no earlier
+// clock sample and no popup fonts (with a fresh FakeD3dx); and leaves it that
+// way for the next test.
 #include <vector>
 
 #include "core/frame_driver.h"
 #include "popups/popup_store.h"
+#include "support/fake_d3dx.h"
 #include "support/settings_scope.h"
 #include "vehicles/vehicle_tracker.h"
 
@@ -28,6 +30,7 @@ public:
 
 private:
     DefaultSettingsScope settings_;
+    FakeD3dxScope d3dx_;
 };
 
 }  // namespace lumora::test
