@@ -1,0 +1,215 @@
+// Damage numbers as they reach the screen: the real plug-in, Wine's D3DX
+// fonts, and the pixels of the saved frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/image_checks.h"
+#include "e2e/simhost_run.h"
+#include "settings/settings_file.h"
+
+namespace lumora::e2e {
+namespace {
+
+// The default settings file with some values changed: {section, key} -> value.
+std::string SettingsWith(const std::map<std::pair<std::string, std::string>, std::string>& changes) {
+    std::string text(DefaultSettingsText);
+    for (const auto& [where, value] : changes) {
+        const std::size_t section = text.find("[" + where.first + "]");
+        const std::size_t line = text.find("\n" + where.second + " ", section);
+        const std::size_t equals = text.find("= ", line);
+        const std::size_t end = text.find('\n', equals);
+        text.replace(equals + 2, end - equals - 2, value);
+    }
+    return text;
+}
+
+// A level camera at the origin looking along +y, nothing drawn but sky and
+// ground. The target's popups start at its head point, 1.65 m above its
+// position: with the target at (0, 10, -1.15) that is (400, 280) on screen.
+constexpr double kAnchorX = 400.0;
+constexpr double kAnchorY = 280.0;
+constexpr int kChanged = 40;
+
+// Frame 3 spawns a popup of 12 (health 100 -> 88) and draws it at age 16 ms;
+// after that the target is let go, so only the popup is drawn. Frame f shows
+// the popup at age 16 * (f - 2).
+std::string HitScenario(const std::vector<int>& savedAges, int lastFrame) {
+    std::string scenario =
+        "load Lumora.asi\n"
+        "world off\n"
+        "camera 0 0 0 0 90\n"
+        "frame\n"
+        "save reference.png\n"
+        "ped t at 0 10 -1.15 health 100\n"
+        "target t\n"
+        "frame\n"
+        "ped t health 88\n"
+        "frame\n"
+        "target none\n";
+    int frame = 3;
+    for (const int age : savedAges) {
+        const int wanted = age / 16 + 2;
+        if (wanted > frame) {
+            scenario += "frame " + std::to_string(wanted - frame) + "\n";
+            frame = wanted;
+        }
+        scenario += "save age" + std::to_string(age) + ".png\n";
+    }
+    if (lastFrame > frame) {
+        scenario += "frame " + std::to_string(lastFrame - frame) + "\n";
+    }
+    scenario += "save last.png\n";
+    return scenario;
+}
+
+struct PopupTrack {
+    RunResult run;
+    std::map<int, ChangedRegion> atAge;  // what changed against the reference frame
+    std::map<int, Image> images;
+};
+
+PopupTrack TrackPopup(const std::string& settings, const std::vector<int>& ages, int lastFrame) {
+    SimHostGame game;
+    game.InstallPlugin();
+    game.WriteFile("Lumora.ini", settings);
+    PopupTrack track;
+    track.run = game.Run(HitScenario(ages, lastFrame));
+    EXPECT_EQ(track.run.exitCode, 0) << track.run.output;
+    const Image reference = track.run.SavedFrame("reference.png");
+    for (const int age : ages) {
+        track.images[age] = track.run.SavedFrame("age" + std::to_string(age) + ".png");
+        track.atAge[age] = FindChanges(track.images[age], reference, kChanged);
+    }
+    return track;
+}
+
+TEST(DamagePopupOnScreen, RisesFromTheHeadOutlinedAndIsGoneAfterItsLife) {
+    // The settings file the plug-in writes itself: white numbers for hits up to
+    // 30, a black outline of size 2, the default wobbling rise at 0.35 px/ms.
+    SimHostGame game;
+    game.InstallPlugin();
+    const std::vector<int> ages = {16, 160, 320, 480};
+    const RunResult run = game.Run(HitScenario(ages, 80));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Image reference = run.SavedFrame("reference.png");
+
+    double previousY = 1e9;
+    for (const int age : ages) {
+        const Image image = run.SavedFrame("age" + std::to_string(age) + ".png");
+        // Above the bar's rows, which the popup crosses in its first frames.
+        const ChangedRegion text = FindChanges(image, reference, kChanged, 0, 0, 800, 260);
+        const std::string where = "at age " + std::to_string(age);
+        if (age == 16) {
+            continue;  // still overlapping the bar
+        }
+        ASSERT_GT(text.count, 40) << where;
+        EXPECT_NEAR(text.centerY, kAnchorY - 0.35 * age, 8.0) << where;
+        EXPECT_NEAR(text.centerX, kAnchorX, 24.0) << where;  // the sway is at most 16 px
+        EXPECT_LT(text.centerY, previousY) << where;
+        previousY = text.centerY;
+        // White text inside a near-black outline (alpha 220 over the sky).
+        EXPECT_GT(CountNear(image, text, Rgb{255, 255, 255}, 30), 15) << where;
+        EXPECT_GT(CountNear(image, text, Rgb{16, 19, 24}, 24), 30) << where;
+    }
+    // Three passes: the bar, then the bar and the popup, then the popup alone.
+    EXPECT_EQ(run.Frame(2)->Count("CreateStateBlock"), 1);
+    EXPECT_EQ(run.Frame(3)->Count("CreateStateBlock"), 2);
+    EXPECT_EQ(run.Frame(4)->Count("CreateStateBlock"), 1);
+    // Age 1200 is reached in frame 77, which draws nothing; the pass of frame
+    // 78 drops it, and from frame 79 on there is no pass at all.
+    EXPECT_EQ(run.Frame(77)->Count("CreateStateBlock"), 1);
+    EXPECT_EQ(run.Frame(78)->Count("CreateStateBlock"), 1);
+    EXPECT_EQ(run.Frame(79)->Count("CreateStateBlock"), 0);
+    EXPECT_EQ(FindChanges(run.SavedFrame("last.png"), reference, kChanged).count, 0);
+}
+
+// Each animation style, slowed to 0.1 px/ms so that every one stays on screen.
+struct ModeCase {
+    const char* name;
+    int mode;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class AnimationModes : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(AnimationModes, MoveThePopupTheirOwnWay) {
+    const std::vector<int> ages = {16, 160, 320, 480, 640, 800, 960};
+    const PopupTrack track = TrackPopup(
+        SettingsWith({{{"DamagePopup", "AnimMode"}, std::to_string(GetParam().mode)},
+                      {{"DamagePopup", "FloatSpeed"}, "0.1"}}),
+        ages, 64);
+    ASSERT_EQ(track.run.exitCode, 0);
+    // Where the popup is at an age, against its anchor; it must be on screen then.
+    auto seen = [&](int age) {
+        const ChangedRegion& region = track.atAge.at(age);
+        EXPECT_GT(region.count, 20) << "nothing drawn at age " << age;
+        return region;
+    };
+    auto dx = [&](int age) { return seen(age).centerX - kAnchorX; };
+    auto dy = [&](int age) { return seen(age).centerY - kAnchorY; };
+    // The bar is gone from age 160 on; 16 ms is only used for fading.
+    switch (GetParam().mode) {
+    case 0:  // UP: straight up at FloatSpeed
+        for (const int age : {160, 480, 800}) {
+            EXPECT_NEAR(dx(age), dx(160), 2.0) << age;
+            EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
+        }
+        break;
+    case 1: {  // UP_WOBBLE: up at FloatSpeed, swaying sideways
+        double least = 1e9;
+        double most = -1e9;
+        for (const int age : {160, 320, 480, 640, 800, 960}) {
+            EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
+            least = std::min(least, dx(age));
+            most = std::max(most, dx(age));
+        }
+        EXPECT_GT(most - least, 4.0);  // an amplitude of at least 5 px
+        EXPECT_LT(most - least, 36.0);
+        break;
+    }
+    case 2:  // ARC_LEFT: drifts left, rises, then falls back under its pull
+    case 3: {
+        const double side = GetParam().mode == 2 ? -1.0 : 1.0;
+        for (const int age : {320, 640, 960}) {
+            EXPECT_NEAR(dx(age) - dx(160), side * 0.13 * (age - 160), 8.0) << age;
+        }
+        EXPECT_NEAR(dy(320), -0.16 * 320 + 0.0002 * 320 * 320, 8.0);
+        EXPECT_LT(dy(320), 0.0);      // above its start while rising
+        EXPECT_GT(dy(960), dy(640));  // on its way down again
+        break;
+    }
+    case 4: {  // EXPLODE: out along one upward-or-sideways direction, then falling
+        const double d160 = std::hypot(dx(160), dy(160) - 0.00035 * 160 * 160);
+        const double d480 = std::hypot(dx(480), dy(480) - 0.00035 * 480 * 480);
+        EXPECT_NEAR(d480 / d160, 3.0, 0.5);  // constant speed along its direction
+        EXPECT_GT(d160, 0.28 * 160 * 0.6 - 8);
+        EXPECT_LT(d160, 0.28 * 160 + 8);
+        EXPECT_LE(dy(160) - 0.00035 * 160 * 160, 8.0);  // never aimed down the screen
+        EXPECT_EQ(dx(160) > 2.0, dx(480) > 2.0);
+        break;
+    }
+    case 5:  // RISING_FADE: three times as fast, fading all along
+        for (const int age : {160, 320, 480}) {
+            EXPECT_NEAR(dy(age), -0.3 * age, 8.0) << age;
+        }
+        EXPECT_LT(Brightest(track.images.at(480), track.atAge.at(480)) + 20,
+                  Brightest(track.images.at(160), track.atAge.at(160)));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnimationModes,
+                         testing::Values(ModeCase{"Up", 0}, ModeCase{"UpWobble", 1},
+                                         ModeCase{"ArcLeft", 2}, ModeCase{"ArcRight", 3},
+                                         ModeCase{"Explode", 4}, ModeCase{"RisingFade", 5}),
+                         [](const testing::TestParamInfo<ModeCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace lumora::e2e
