@@ -1,32 +1,47 @@
 #!/bin/sh
 # Runs the demo: the simulated host loads the freshly built Lumora.asi from a
 # new game folder and plays simhost/scenarios/demo.txt, saving frames as PNG.
+# The first run uses the settings file the plug-in writes on its first start
+# (numbers rise with a wobble); a second run plays the same scene with
+# AnimMode 4, numbers flying outwards.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/win32"
 demo="$root/demo"
+session="$root/build/wine-session"
 
 rm -rf "$demo"
-mkdir -p "$demo/game" "$demo/frames"
+mkdir -p "$demo/game" "$demo/frames" "$demo/game-explode" "$demo/frames-explode"
 cp "$build/src/Lumora.asi" "$demo/game/"
+cp "$build/src/Lumora.asi" "$demo/game-explode/"
 
 winepath() {
-    echo "Z:$1" | sed 's|/|\\|g'
+    printf 'Z:%s' "$1" | sed 's|/|\\|g'
 }
 
-"$root/scripts/wine-session.sh" run "$root/build/wine-session" sh -c "
-    . '$root/build/wine-session/env'
-    wine '$(winepath "$build/simhost/simhost.exe")' \
-        --game-dir '$(winepath "$demo/game")' \
-        --scenario '$(winepath "$root/simhost/scenarios/demo.txt")' \
-        --out '$(winepath "$demo/frames")'"
+# The command that plays the demo with game folder $1, saving into $2.
+play() {
+    printf "wine '%s' --game-dir '%s' --scenario '%s' --out '%s'" \
+        "$(winepath "$build/simhost/simhost.exe")" "$(winepath "$1")" \
+        "$(winepath "$root/simhost/scenarios/demo.txt")" "$(winepath "$2")"
+}
+
+"$root/scripts/wine-session.sh" run "$session" sh -c "
+    set -e
+    . '$session/env'
+    $(play "$demo/game" "$demo/frames")
+    sed 's/^AnimMode            = 1/AnimMode            = 4/' '$demo/game/Lumora.ini' \
+        > '$demo/game-explode/Lumora.ini'
+    $(play "$demo/game-explode" "$demo/frames-explode")"
 
 echo
 echo "Demo finished."
 echo "  settings file written by the plug-in: $demo/game/Lumora.ini"
-echo "  frames:"
-for frame in "$demo"/frames/*.png; do
-    echo "    $frame"
+for run in frames frames-explode; do
+    echo "  $run:"
+    for frame in "$demo/$run"/*.png; do
+        echo "    $frame"
+    done
 done
-echo "  host log: $demo/frames/host-log.txt"
+echo "  host logs: $demo/frames/host-log.txt, $demo/frames-explode/host-log.txt"

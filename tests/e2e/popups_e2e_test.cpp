@@ -33,6 +33,10 @@ std::string SettingsWith(const std::map<std::pair<std::string, std::string>, std
 constexpr double kAnchorX = 400.0;
 constexpr double kAnchorY = 280.0;
 constexpr int kChanged = 40;
+// Wine's D3DX font samples mip levels it never fills, so text drawn at a
+// sprite scale much below 0.6 fades out there (Windows honours the font's
+// single mip level). The checks below look at popups from 160 ms on, when
+// they have grown to full size.
 
 // Frame 3 spawns a popup of 12 (health 100 -> 88) and draws it at age 16 ms;
 // after that the target is let go, so only the popup is drawn. Frame f shows
@@ -125,6 +129,53 @@ TEST(DamagePopupOnScreen, RisesFromTheHeadOutlinedAndIsGoneAfterItsLife) {
     EXPECT_EQ(run.Frame(78)->Count("CreateStateBlock"), 1);
     EXPECT_EQ(run.Frame(79)->Count("CreateStateBlock"), 0);
     EXPECT_EQ(FindChanges(run.SavedFrame("last.png"), reference, kChanged).count, 0);
+}
+
+TEST(DamagePopupOnScreen, DrawsNothingWhileTheDeviceIsLostAndComesBackAfterItsReset) {
+    SimHostGame game;
+    game.InstallPlugin();
+    const RunResult run = game.Run(
+        "load Lumora.asi\n"
+        "world off\n"
+        "camera 0 0 0 0 90\n"
+        "frame\n"
+        "save reference.png\n"
+        "ped t at 0 10 -1.15 health 100\n"
+        "target t\n"
+        "frame\n"
+        "ped t health 88\n"
+        "frame\n"  // 3: the fonts and sprite exist from here on
+        "target none\n"
+        "cooperative-level not-reset\n"
+        "frame\n"  // 4: lost, as after an alt-tab
+        "save lost.png\n"
+        "frame\n"
+        "reset\n"
+        "cooperative-level ok\n"
+        "frame 8\n"  // 6..13: usable again
+        "save back.png\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // While lost: the device's state is asked for and D3DX is told (the
+    // sprite gives back the state block it holds); nothing is drawn.
+    for (const int number : {4, 5}) {
+        const DeviceFrame* lost = run.Frame(number);
+        ASSERT_NE(lost, nullptr);
+        EXPECT_EQ(lost->calls.front(), "TestCooperativeLevel hr=0x88760869") << number;
+        EXPECT_EQ(lost->Count("CreateStateBlock"), 0) << number;
+        EXPECT_EQ(lost->Count("DrawPrimitiveUP"), 0) << number;
+    }
+    EXPECT_EQ(run.Frame(4)->Count("StateBlock.Release"), 1);
+    EXPECT_EQ(run.Frame(5)->Count("StateBlock.Release"), 0);  // told once only
+    ASSERT_EQ(run.LogLines("reset ").size(), 1u);
+    EXPECT_EQ(run.LogLines("reset ")[0], "reset hr=0x0");
+
+    const Image reference = run.SavedFrame("reference.png");
+    EXPECT_EQ(FindChanges(run.SavedFrame("lost.png"), reference, kChanged).count, 0);
+    // The popup is back, aged only by the frames that drew it: 10 x 16 ms.
+    const ChangedRegion back = FindChanges(run.SavedFrame("back.png"), reference, kChanged);
+    EXPECT_GT(back.count, 40);
+    EXPECT_NEAR(back.centerY, kAnchorY - 0.35 * 160, 10.0);
 }
 
 // Each animation style, slowed to 0.1 px/ms so that every one stays on screen.
