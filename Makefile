@@ -27,10 +27,13 @@ demo: asi
 test: asi native
 	ctest --preset native
 
+# Figures, not pass/fail: one frame of the plug-in natively, then the real
+# plug-in's frame callback against the simulated host's frame under Wine.
 bench: asi
 	cmake --preset native-release
 	cmake --build --preset native-release
 	./scripts/bench.sh
+	./scripts/measure-in-host.sh
 
 clean:
 	rm -rf build demo
