@@ -15,7 +15,8 @@ namespace lumora::e2e {
 namespace {
 
 // The default settings file with some values changed: {section, key} -> value.
-std::string SettingsWith(const std::map<std::pair<std::string, std::string>, std::string>& changes) {
+std::string SettingsWith(
+    const std::map<std::pair<std::string, std::string>, std::string>& changes) {
     std::string text(DefaultSettingsText);
     for (const auto& [where, value] : changes) {
         const std::size_t section = text.find("[" + where.first + "]");
@@ -38,22 +39,24 @@ constexpr int kChanged = 40;
 // single mip level). The checks below look at popups from 160 ms on, when
 // they have grown to full size.
 
-// Frame 3 spawns a popup of 12 (health 100 -> 88) and draws it at age 16 ms;
-// after that the target is let go, so only the popup is drawn. Frame f shows
-// the popup at age 16 * (f - 2).
+// Frame 1 is saved as the reference, without any overlay. Frame 3 spawns a
+// popup of 12 (health 100 -> 88) and draws it at age 16 ms; after that the
+// target is let go, so only the popup is drawn, at age 16 * (f - 2) in frame f.
+const char* const kHitThenLetGo =
+    "load Lumora.asi\n"
+    "world off\n"
+    "camera 0 0 0 0 90\n"
+    "frame\n"
+    "save reference.png\n"
+    "ped t at 0 10 -1.15 health 100\n"
+    "target t\n"
+    "frame\n"
+    "ped t health 88\n"
+    "frame\n"
+    "target none\n";
+
 std::string HitScenario(const std::vector<int>& savedAges, int lastFrame) {
-    std::string scenario =
-        "load Lumora.asi\n"
-        "world off\n"
-        "camera 0 0 0 0 90\n"
-        "frame\n"
-        "save reference.png\n"
-        "ped t at 0 10 -1.15 health 100\n"
-        "target t\n"
-        "frame\n"
-        "ped t health 88\n"
-        "frame\n"
-        "target none\n";
+    std::string scenario = kHitThenLetGo;
     int frame = 3;
     for (const int age : savedAges) {
         const int wanted = age / 16 + 2;
@@ -134,26 +137,16 @@ TEST(DamagePopupOnScreen, RisesFromTheHeadOutlinedAndIsGoneAfterItsLife) {
 TEST(DamagePopupOnScreen, DrawsNothingWhileTheDeviceIsLostAndComesBackAfterItsReset) {
     SimHostGame game;
     game.InstallPlugin();
-    const RunResult run = game.Run(
-        "load Lumora.asi\n"
-        "world off\n"
-        "camera 0 0 0 0 90\n"
-        "frame\n"
-        "save reference.png\n"
-        "ped t at 0 10 -1.15 health 100\n"
-        "target t\n"
-        "frame\n"
-        "ped t health 88\n"
-        "frame\n"  // 3: the fonts and sprite exist from here on
-        "target none\n"
-        "cooperative-level not-reset\n"
-        "frame\n"  // 4: lost, as after an alt-tab
-        "save lost.png\n"
-        "frame\n"
-        "reset\n"
-        "cooperative-level ok\n"
-        "frame 8\n"  // 6..13: usable again
-        "save back.png\n");
+    // The fonts and sprite exist from frame 3 on.
+    const RunResult run = game.Run(std::string(kHitThenLetGo) +
+                                   "cooperative-level not-reset\n"
+                                   "frame\n"  // 4: lost, as after an alt-tab
+                                   "save lost.png\n"
+                                   "frame\n"
+                                   "reset\n"
+                                   "cooperative-level ok\n"
+                                   "frame 8\n"  // 6..13: usable again
+                                   "save back.png\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
     // While lost: the device's state is asked for and D3DX is told (the
@@ -190,10 +183,10 @@ class AnimationModes : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(AnimationModes, MoveThePopupTheirOwnWay) {
     const std::vector<int> ages = {16, 160, 320, 480, 640, 800, 960};
-    const PopupTrack track = TrackPopup(
-        SettingsWith({{{"DamagePopup", "AnimMode"}, std::to_string(GetParam().mode)},
-                      {{"DamagePopup", "FloatSpeed"}, "0.1"}}),
-        ages, 64);
+    const PopupTrack track =
+        TrackPopup(SettingsWith({{{"DamagePopup", "AnimMode"}, std::to_string(GetParam().mode)},
+                                 {{"DamagePopup", "FloatSpeed"}, "0.1"}}),
+                   ages, 64);
     ASSERT_EQ(track.run.exitCode, 0);
     // Where the popup is at an age, against its anchor; it must be on screen then.
     auto seen = [&](int age) {
@@ -205,52 +198,52 @@ TEST_P(AnimationModes, MoveThePopupTheirOwnWay) {
     auto dy = [&](int age) { return seen(age).centerY - kAnchorY; };
     // The bar is gone from age 160 on; 16 ms is only used for fading.
     switch (GetParam().mode) {
-    case 0:  // UP: straight up at FloatSpeed
-        for (const int age : {160, 480, 800}) {
-            EXPECT_NEAR(dx(age), dx(160), 2.0) << age;
-            EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
+        case 0:  // UP: straight up at FloatSpeed
+            for (const int age : {160, 480, 800}) {
+                EXPECT_NEAR(dx(age), dx(160), 2.0) << age;
+                EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
+            }
+            break;
+        case 1: {  // UP_WOBBLE: up at FloatSpeed, swaying sideways
+            double least = 1e9;
+            double most = -1e9;
+            for (const int age : {160, 320, 480, 640, 800, 960}) {
+                EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
+                least = std::min(least, dx(age));
+                most = std::max(most, dx(age));
+            }
+            EXPECT_GT(most - least, 4.0);  // an amplitude of at least 5 px
+            EXPECT_LT(most - least, 36.0);
+            break;
         }
-        break;
-    case 1: {  // UP_WOBBLE: up at FloatSpeed, swaying sideways
-        double least = 1e9;
-        double most = -1e9;
-        for (const int age : {160, 320, 480, 640, 800, 960}) {
-            EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
-            least = std::min(least, dx(age));
-            most = std::max(most, dx(age));
+        case 2:  // ARC_LEFT: drifts left, rises, then falls back under its pull
+        case 3: {
+            const double side = GetParam().mode == 2 ? -1.0 : 1.0;
+            for (const int age : {320, 640, 960}) {
+                EXPECT_NEAR(dx(age) - dx(160), side * 0.13 * (age - 160), 8.0) << age;
+            }
+            EXPECT_NEAR(dy(320), -0.16 * 320 + 0.0002 * 320 * 320, 8.0);
+            EXPECT_LT(dy(320), 0.0);      // above its start while rising
+            EXPECT_GT(dy(960), dy(640));  // on its way down again
+            break;
         }
-        EXPECT_GT(most - least, 4.0);  // an amplitude of at least 5 px
-        EXPECT_LT(most - least, 36.0);
-        break;
-    }
-    case 2:  // ARC_LEFT: drifts left, rises, then falls back under its pull
-    case 3: {
-        const double side = GetParam().mode == 2 ? -1.0 : 1.0;
-        for (const int age : {320, 640, 960}) {
-            EXPECT_NEAR(dx(age) - dx(160), side * 0.13 * (age - 160), 8.0) << age;
+        case 4: {  // EXPLODE: out along one upward-or-sideways direction, then falling
+            const double d160 = std::hypot(dx(160), dy(160) - 0.00035 * 160 * 160);
+            const double d480 = std::hypot(dx(480), dy(480) - 0.00035 * 480 * 480);
+            EXPECT_NEAR(d480 / d160, 3.0, 0.5);  // constant speed along its direction
+            EXPECT_GT(d160, 0.28 * 160 * 0.6 - 8);
+            EXPECT_LT(d160, 0.28 * 160 + 8);
+            EXPECT_LE(dy(160) - 0.00035 * 160 * 160, 8.0);  // never aimed down the screen
+            EXPECT_EQ(dx(160) > 2.0, dx(480) > 2.0);
+            break;
         }
-        EXPECT_NEAR(dy(320), -0.16 * 320 + 0.0002 * 320 * 320, 8.0);
-        EXPECT_LT(dy(320), 0.0);      // above its start while rising
-        EXPECT_GT(dy(960), dy(640));  // on its way down again
-        break;
-    }
-    case 4: {  // EXPLODE: out along one upward-or-sideways direction, then falling
-        const double d160 = std::hypot(dx(160), dy(160) - 0.00035 * 160 * 160);
-        const double d480 = std::hypot(dx(480), dy(480) - 0.00035 * 480 * 480);
-        EXPECT_NEAR(d480 / d160, 3.0, 0.5);  // constant speed along its direction
-        EXPECT_GT(d160, 0.28 * 160 * 0.6 - 8);
-        EXPECT_LT(d160, 0.28 * 160 + 8);
-        EXPECT_LE(dy(160) - 0.00035 * 160 * 160, 8.0);  // never aimed down the screen
-        EXPECT_EQ(dx(160) > 2.0, dx(480) > 2.0);
-        break;
-    }
-    case 5:  // RISING_FADE: three times as fast, fading all along
-        for (const int age : {160, 320, 480}) {
-            EXPECT_NEAR(dy(age), -0.3 * age, 8.0) << age;
-        }
-        EXPECT_LT(Brightest(track.images.at(480), track.atAge.at(480)) + 20,
-                  Brightest(track.images.at(160), track.atAge.at(160)));
-        break;
+        case 5:  // RISING_FADE: three times as fast, fading all along
+            for (const int age : {160, 320, 480}) {
+                EXPECT_NEAR(dy(age), -0.3 * age, 8.0) << age;
+            }
+            EXPECT_LT(Brightest(track.images.at(480), track.atAge.at(480)) + 20,
+                      Brightest(track.images.at(160), track.atAge.at(160)));
+            break;
     }
 }
 
