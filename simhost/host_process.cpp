@@ -113,6 +113,14 @@ void SetBuildWord(std::uint32_t word) {
     VirtualProtect(reinterpret_cast<void*>(kBuildWordAddress), 4, old, &old);
 }
 
+void SetCallSiteBytes(std::uintptr_t site, const std::uint8_t (&bytes)[5]) {
+    DWORD old = 0;
+    VirtualProtect(reinterpret_cast<void*>(site), 5, PAGE_EXECUTE_READWRITE, &old);
+    std::memcpy(reinterpret_cast<void*>(site), bytes, 5);
+    VirtualProtect(reinterpret_cast<void*>(site), 5, old, &old);
+    FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(site), 5);
+}
+
 void SetDeviceCell(IDirect3DDevice9* device) {
     std::memcpy(reinterpret_cast<void*>(kDeviceCell), &device, sizeof device);
 }

@@ -47,6 +47,10 @@ bool LayOutHostProcess(std::string& whyNot);
 // Replaces the word at 0x401000 that tells the game's build.
 void SetBuildWord(std::uint32_t word);
 
+// Overwrites the five bytes of a call site, as another build or another
+// plug-in might have left them.
+void SetCallSiteBytes(std::uintptr_t site, const std::uint8_t (&bytes)[5]);
+
 void SetDeviceCell(IDirect3DDevice9* device);
 void SetClock(std::uint32_t milliseconds);
 std::uint32_t Clock();

@@ -130,6 +130,19 @@ const std::map<std::string, Command>& Commands() {
              SetBuildWord(static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0)));
              return true;
          }},
+        {"site-bytes",
+         [](Run&, const Words& w, std::string& why) {
+             if (w.size() != 7 || (w[1] != "frame" && w[1] != "patch")) {
+                 why = "site-bytes takes frame|patch and five bytes in hex";
+                 return false;
+             }
+             std::uint8_t bytes[5];
+             for (int i = 0; i < 5; ++i) {
+                 bytes[i] = static_cast<std::uint8_t>(std::strtoul(w[2 + i].c_str(), nullptr, 16));
+             }
+             SetCallSiteBytes(w[1] == "frame" ? kFrameCallSite : kPatchCallSite, bytes);
+             return true;
+         }},
         {"load",
          [](Run& run, const Words& w, std::string& why) {
              if (!EnsureRenderer(run, why)) {

@@ -4,6 +4,7 @@
 //   # comment
 //   size 800 600                  render target size (before the first frame)
 //   build-word 0x16197BE9         the word at 0x401000 that tells the game's build
+//   site-bytes frame|patch B0 B1 B2 B3 B4   overwrites a call site (hex bytes)
 //   load Lumora.asi               LoadLibrary of a file in the game folder
 //   device on|off                 the device cell holds the device, or null
 //   player on|off                 FindPlayerPed finds the player, or nothing

@@ -162,6 +162,26 @@ TEST_P(OtherHost, IsNeitherPatchedNorCalledBack) {
 INSTANTIATE_TEST_SUITE_P(Words, OtherHost,
                          testing::Values("0x12345678", "0x00000000", "0x53EC8B56"));
 
+TEST(FrameEvent, ASiteWithoutACallInstructionIsLeftAlone) {
+    SimHostGame game;
+    game.InstallPlugin();
+    // Five NOPs where the frame's call would be; the patch site keeps its call.
+    const RunResult run = game.Run(
+        "site-bytes frame 90 90 90 90 90\n"
+        "load Lumora.asi\n"
+        "sites\n"
+        "frame\n"
+        "patch-event\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(run.LogLines("site frame").size(), 1u);
+    EXPECT_NE(run.LogLines("site frame")[0].find("bytes=90 90 90 90 90 "), std::string::npos);
+    EXPECT_TRUE(run.LogLines("host-frame-routine").empty());
+    EXPECT_TRUE(run.LogLines("find-player-ped").empty());
+    // The other event is hooked all the same.
+    EXPECT_NE(run.LogLines("site patch")[0].find("(elsewhere)"), std::string::npos);
+    EXPECT_EQ(Field(run.LogLines("patch-event")[0], "byte"), "0xeb");
+}
+
 class SupportedHost : public testing::TestWithParam<const char*> {};
 
 TEST_P(SupportedHost, IsHookedForBothBuildsOfTheGame) {
