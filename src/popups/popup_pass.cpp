@@ -79,7 +79,8 @@ PopupPose PopupMotion(const Popup& popup) {
     // clamp passes on and the caller treats as invisible.
     const float t = Clamp(age / settings.DurationMs, 0.0f, 1.0f);
 
-    PopupPose pose;
+    // Every mode sets the pose; a mode outside them shows nothing where it was born.
+    PopupPose pose{x, y, 0.0f};
     switch (popup.mode) {
         case AnimMode::UP:
             pose = {x, y - age * s, HoldThenFade(t, 0.7f, 0.3f)};
