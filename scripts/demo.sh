@@ -10,30 +10,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/win32"
 demo="$root/demo"
 session="$root/build/wine-session"
+scenario="$root/simhost/scenarios/demo.txt"
 
 rm -rf "$demo"
 mkdir -p "$demo/game" "$demo/frames" "$demo/game-explode" "$demo/frames-explode"
 cp "$build/src/Lumora.asi" "$demo/game/"
 cp "$build/src/Lumora.asi" "$demo/game-explode/"
 
-winepath() {
-    printf 'Z:%s' "$1" | sed 's|/|\\|g'
-}
-
-# The command that plays the demo with game folder $1, saving into $2.
-play() {
-    printf "wine '%s' --game-dir '%s' --scenario '%s' --out '%s'" \
-        "$(winepath "$build/simhost/simhost.exe")" "$(winepath "$1")" \
-        "$(winepath "$root/simhost/scenarios/demo.txt")" "$(winepath "$2")"
-}
-
-"$root/scripts/wine-session.sh" run "$session" sh -c "
-    set -e
-    . '$session/env'
-    $(play "$demo/game" "$demo/frames")
-    sed 's/^AnimMode            = 1/AnimMode            = 4/' '$demo/game/Lumora.ini' \
-        > '$demo/game-explode/Lumora.ini'
-    $(play "$demo/game-explode" "$demo/frames-explode")"
+"$root/scripts/wine-session.sh" start "$session"
+trap '"$root/scripts/wine-session.sh" stop "$session"' EXIT
+"$root/scripts/run-simhost.sh" "$session" "$demo/game" "$scenario" "$demo/frames"
+sed 's/^AnimMode            = 1/AnimMode            = 4/' "$demo/game/Lumora.ini" \
+    > "$demo/game-explode/Lumora.ini"
+"$root/scripts/run-simhost.sh" "$session" "$demo/game-explode" "$scenario" "$demo/frames-explode"
 
 echo
 echo "Demo finished."

@@ -23,10 +23,6 @@ rm -rf "$work"
 mkdir -p "$work/game" "$work/out"
 cp "$build/src/Lumora.asi" "$work/game/"
 
-winepath() {
-    echo "Z:$1" | sed 's|/|\\|g'
-}
-
 # The plug-in's own default settings, with long-lived, slow popups.
 echo "load Lumora.asi" > "$work/first-start.txt"
 
@@ -63,15 +59,12 @@ echo "load Lumora.asi" > "$work/first-start.txt"
     echo "measure $frames"
 } > "$work/heavy-scene.txt"
 
-"$root/scripts/wine-session.sh" run "$session" sh -c "
-    set -e
-    . '$session/env'
-    wine '$(winepath "$build/simhost/simhost.exe")' --game-dir '$(winepath "$work/game")' \
-        --scenario '$(winepath "$work/first-start.txt")' --out '$(winepath "$work/out")'
-    sed -i -e 's/^Duration            = .*/Duration            = 600\r/' \
-        -e 's/^FloatSpeed          = .*/FloatSpeed          = 0.002\r/' '$work/game/Lumora.ini'
-    wine '$(winepath "$build/simhost/simhost.exe")' --game-dir '$(winepath "$work/game")' \
-        --scenario '$(winepath "$work/heavy-scene.txt")' --out '$(winepath "$work/out")'"
+"$root/scripts/wine-session.sh" start "$session"
+trap '"$root/scripts/wine-session.sh" stop "$session"' EXIT
+"$root/scripts/run-simhost.sh" "$session" "$work/game" "$work/first-start.txt" "$work/out"
+sed -i -e 's/^Duration            = .*/Duration            = 600\r/' \
+    -e 's/^FloatSpeed          = .*/FloatSpeed          = 0.002\r/' "$work/game/Lumora.ini"
+"$root/scripts/run-simhost.sh" "$session" "$work/game" "$work/heavy-scene.txt" "$work/out"
 
 echo "Simulated host, heavy scene (bar, 50 popups with outline 2, 110 vehicles, 30 in range):"
 grep '^measure' "$work/out/host-log.txt" | sed 's/^/  /'

@@ -5,7 +5,6 @@
 #   wine-session.sh start DIR      prepares DIR/prefix once, starts Xvfb and wineserver,
 #                                  writes DIR/env for `. DIR/env`
 #   wine-session.sh stop DIR       stops them again
-#   wine-session.sh run DIR CMD..  start, run CMD with the session's environment, stop
 #
 # The prefix maps the face name "Arial Black", which Debian has no font for, to
 # DejaVu Sans (bold), so text looks as it would in the game.
@@ -14,7 +13,7 @@ set -eu
 command=${1:-}
 dir=${2:-}
 if [ -z "$command" ] || [ -z "$dir" ]; then
-    echo "usage: $0 start|stop DIR | run DIR COMMAND..." >&2
+    echo "usage: $0 start|stop DIR" >&2
     exit 2
 fi
 mkdir -p "$dir"
@@ -97,14 +96,6 @@ stop() {
 case "$command" in
     start) start ;;
     stop) stop ;;
-    run)
-        shift 2
-        start
-        status=0
-        "$@" || status=$?
-        stop
-        exit $status
-        ;;
     *)
         echo "wine-session.sh: unknown command $command" >&2
         exit 2

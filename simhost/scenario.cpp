@@ -63,31 +63,49 @@ bool OutcomeIsIntact(const HostCallOutcome& outcome) {
            outcome.edi == kCalleeSavedEdi && outcome.ebp == kCalleeSavedEbp;
 }
 
-void RunFrame(Run& run, bool record) {
+double NowSeconds() {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Where a measured frame's time went, in seconds.
+struct FrameTimes {
+    double inCall = 0.0;  // the hooked call: the plug-in's frame callback
+    double whole = 0.0;
+};
+
+// One frame of the game: the clock advances, the world is drawn, the call at
+// 0x53E293 runs, and the frame is read back and presented. A measured frame
+// is neither recorded nor logged, so that only the frame's own work is timed.
+void RunFrame(Run& run, FrameTimes* measured) {
+    const double frameStart = NowSeconds();
     SetClock(Clock() + run.clockStep);
     DrawWorld(run.renderer, TheScene());
     ++run.frames;
-    if (record) {
+    if (measured == nullptr) {
         StartRecording(run.frames);
     }
     HostCallOutcome outcome = {};
+    const double callStart = NowSeconds();
     SimExecuteHostCode(kFrameCallSite, &outcome, 0);
-    if (record) {
+    const double callEnd = NowSeconds();
+    if (measured == nullptr) {
         StopRecording();
+        const std::uint64_t expected = FrameRoutineResult(RoutineCounts().frameRoutine);
+        const std::uint64_t returned =
+            (static_cast<std::uint64_t>(outcome.edx) << 32) | outcome.eax;
+        HostLog(Format("frame %d clock=%u result=%s registers=%s", run.frames,
+                       static_cast<unsigned>(Clock()), returned == expected ? "ok" : "wrong",
+                       OutcomeIsIntact(outcome) ? "ok" : "clobbered"));
     }
-    const std::uint64_t expected = FrameRoutineResult(RoutineCounts().frameRoutine);
-    const std::uint64_t returned = (static_cast<std::uint64_t>(outcome.edx) << 32) | outcome.eax;
-    HostLog(Format("frame %d clock=%u result=%s registers=%s", run.frames,
-                   static_cast<unsigned>(Clock()), returned == expected ? "ok" : "wrong",
-                   OutcomeIsIntact(outcome) ? "ok" : "clobbered"));
     FinishFrame(run.renderer, run.lastFrame);
-}
-
-double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) /
-           static_cast<double>(frequency.QuadPart);
+    if (measured != nullptr) {
+        measured->inCall += callEnd - callStart;
+        measured->whole += NowSeconds() - frameStart;
+    }
 }
 
 // Keyword arguments after a command's first words: "at X Y Z", "health H", "armour A".
@@ -259,7 +277,7 @@ const std::map<std::string, Command>& Commands() {
              }
              const int count = w.size() > 1 ? std::atoi(w[1].c_str()) : 1;
              for (int i = 0; i < count; ++i) {
-                 RunFrame(run, true);
+                 RunFrame(run, nullptr);
              }
              return true;
          }},
@@ -328,29 +346,14 @@ const std::map<std::string, Command>& Commands() {
                  return false;
              }
              const int count = std::atoi(w.at(1).c_str());
-             double inCall = 0.0;
-             double whole = 0.0;
+             FrameTimes times;
              for (int i = 0; i < count; ++i) {
-                 LARGE_INTEGER frameStart;
-                 LARGE_INTEGER callStart;
-                 LARGE_INTEGER callEnd;
-                 LARGE_INTEGER frameEnd;
-                 QueryPerformanceCounter(&frameStart);
-                 SetClock(Clock() + run.clockStep);
-                 DrawWorld(run.renderer, TheScene());
-                 ++run.frames;
-                 HostCallOutcome outcome = {};
-                 QueryPerformanceCounter(&callStart);
-                 SimExecuteHostCode(kFrameCallSite, &outcome, 0);
-                 QueryPerformanceCounter(&callEnd);
-                 FinishFrame(run.renderer, run.lastFrame);
-                 QueryPerformanceCounter(&frameEnd);
-                 inCall += Seconds(callStart, callEnd);
-                 whole += Seconds(frameStart, frameEnd);
+                 RunFrame(run, &times);
              }
+             const double hostFrame = times.whole - times.inCall;
              HostLog(Format("measure frames=%d callback-ms=%.3f host-frame-ms=%.3f ratio=%.3f",
-                            count, inCall * 1000.0 / count, (whole - inCall) * 1000.0 / count,
-                            inCall / (whole - inCall)));
+                            count, times.inCall * 1000.0 / count, hostFrame * 1000.0 / count,
+                            times.inCall / hostFrame));
              return true;
          }},
     };

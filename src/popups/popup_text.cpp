@@ -44,6 +44,20 @@ bool PopupFontsUpToDate(IDirect3DDevice9* device) {
            key.bold == DamagePopupSettings.Bold;
 }
 
+// Calls notify on each of the three objects that exists.
+template <typename Notify>
+void NotifyPopupObjects(const Notify& notify) {
+    if (PopupFont != nullptr) {
+        notify(PopupFont);
+    }
+    if (VehiclePopupFont != nullptr) {
+        notify(VehiclePopupFont);
+    }
+    if (PopupSprite != nullptr) {
+        notify(PopupSprite);
+    }
+}
+
 template <typename T>
 void ReleaseIfPresent(T*& object) {
     if (object != nullptr) {
@@ -158,15 +172,7 @@ bool TrackDeviceLoss(IDirect3DDevice9* device) {
         // Told once per loss: their device resources go now, so that the
         // game's Reset finds none left over.
         if (!PopupObjectsLost) {
-            if (PopupFont != nullptr) {
-                PopupFont->OnLostDevice();
-            }
-            if (VehiclePopupFont != nullptr) {
-                VehiclePopupFont->OnLostDevice();
-            }
-            if (PopupSprite != nullptr) {
-                PopupSprite->OnLostDevice();
-            }
+            NotifyPopupObjects([](auto* object) { object->OnLostDevice(); });
             PopupObjectsLost = true;
         }
         return true;
@@ -175,15 +181,7 @@ bool TrackDeviceLoss(IDirect3DDevice9* device) {
         return false;
     }
     if (level == D3D_OK && device == PopupFontKey.device) {
-        if (PopupFont != nullptr) {
-            PopupFont->OnResetDevice();
-        }
-        if (VehiclePopupFont != nullptr) {
-            VehiclePopupFont->OnResetDevice();
-        }
-        if (PopupSprite != nullptr) {
-            PopupSprite->OnResetDevice();
-        }
+        NotifyPopupObjects([](auto* object) { object->OnResetDevice(); });
         PopupObjectsLost = false;
         return false;
     }

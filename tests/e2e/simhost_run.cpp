@@ -161,26 +161,16 @@ RunResult SimHostGame::Run(const std::string& scenario) const {
     std::ofstream(scenarioPath, std::ios::binary) << scenario;
 
     const std::string command =
-        "timeout 600 sh -c '. \"" LUMORA_WINE_SESSION_DIR "/env\" && wine \"" +
-        WinePath(LUMORA_WIN32_BUILD_DIR "/simhost/simhost.exe") + "\" --game-dir \"" +
-        WinePath(gameDir_) + "\" --scenario \"" + WinePath(scenarioPath) + "\" --out \"" +
-        WinePath(result.outDir) + "\"' > \"" + result.outDir + "/output.txt\" 2>&1";
+        "timeout 600 env LUMORA_WIN32_BUILD_DIR='" LUMORA_WIN32_BUILD_DIR "' '" LUMORA_SOURCE_DIR
+        "/scripts/run-simhost.sh' '" LUMORA_WINE_SESSION_DIR "' '" +
+        gameDir_ + "' '" + scenarioPath + "' '" + result.outDir + "' > '" + result.outDir +
+        "/output.txt' 2>&1";
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = Slurp(result.outDir + "/output.txt");
     result.log = Lines(Slurp(result.outDir + "/host-log.txt"));
     result.frames = ParseDeviceCalls(Slurp(result.outDir + "/device-calls.txt"));
     return result;
-}
-
-std::string WinePath(const std::string& linuxPath) {
-    std::string path = "Z:" + linuxPath;
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
 }
 
 std::string Field(const std::string& line, const std::string& key) {

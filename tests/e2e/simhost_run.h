@@ -65,9 +65,6 @@ private:
     std::string gameDir_;
 };
 
-// A Windows path (drive Z: is the Linux root in the Wine prefix).
-std::string WinePath(const std::string& linuxPath);
-
 // Parses "key=value" out of a log line; "" when absent.
 std::string Field(const std::string& line, const std::string& key);
 
