@@ -13,6 +13,14 @@ struct Vec3 {
     float z = 0.0f;
 };
 
+// The squared distance between two points, summed x, y, z in that order.
+constexpr float DistanceSquared(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    const float dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
 // lo if v < lo, else hi if v > hi, else v. A NaN compares false both ways and
 // passes through unchanged; callers that convert the result to an integer must
 // rule NaN out themselves.

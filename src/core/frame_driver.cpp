@@ -35,11 +35,7 @@ const Ped* AsPed(const Entity* entity) {
 }
 
 float DistanceFromCamera(const Vec3& p) {
-    const Vec3 c = GetEntityPosition(GetCameraObject());
-    const float dx = p.x - c.x;
-    const float dy = p.y - c.y;
-    const float dz = p.z - c.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return std::sqrt(DistanceSquared(p, GetEntityPosition(GetCameraObject())));
 }
 
 // Where the target's popups start, and how large they are at its distance.

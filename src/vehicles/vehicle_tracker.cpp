@@ -104,10 +104,7 @@ void PollVehicleDamage(const Ped* player) {
             continue;
         }
         const Vec3 pos = GetEntityPosition(vehicle);
-        const float dx = pos.x - camera.x;
-        const float dy = pos.y - camera.y;
-        const float dz = pos.z - camera.z;
-        const float distSq = dx * dx + dy * dy + dz * dz;
+        const float distSq = DistanceSquared(pos, camera);
         // A NaN distance compares false and counts as in range; its popup
         // point can't land on the screen, so it only ever records health.
         if (distSq > rangeSq) {
