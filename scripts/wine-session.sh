@@ -22,8 +22,9 @@ dir=$(cd "$dir" && pwd)
 export WINEPREFIX="$dir/prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
-# No Mono or Gecko installers, no menu entries.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No Mono or Gecko installers, no menu entries, and no debugger: a host that
+# crashes exits at once instead of hanging in winedbg until its test times out.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "host_image.h"
 #include "host_log.h"
@@ -31,20 +33,106 @@ void WriteBranch(std::uintptr_t at, std::uint8_t opcode, const void* target) {
     std::memcpy(code + 1, &displacement, sizeof displacement);
 }
 
-// The routine the game calls at 0x53E293 once per frame. Its 64-bit result
-// lets the host check that a hook hands results back untouched.
-extern "C" std::uint64_t __cdecl HostFrameRoutine() {
+std::uintptr_t frameCallEntry = kFrameCallSite;
+std::uintptr_t patchCallEntry = kPatchCallSite;
+int frameCallNesting = 1;
+int frameCallDepth = 0;  // of the execution running now; 0 for the game's own
+
+// " convention=NAME args=ok|wrong" for the log line of a routine that takes
+// the four stack arguments.
+std::string ArgumentsNote(const char* convention, std::uint32_t first, std::int32_t second,
+                          float third, std::uint32_t fourth) {
+    const bool intact =
+        first == kCallArguments[0] && static_cast<std::uint32_t>(second) == kCallArguments[1] &&
+        std::bit_cast<std::uint32_t>(third) == kCallArguments[2] && fourth == kCallArguments[3];
+    return Format(" convention=%s args=%s", convention, intact ? "ok" : "wrong");
+}
+
+// Executes the frame's call once more from inside its routine, while the
+// frame asks for more executions, and notes what that execution left behind.
+void ExecuteNestedFrameCall(int run) {
+    if (frameCallDepth + 1 >= frameCallNesting) {
+        return;
+    }
+    ++frameCallDepth;
+    HostCallOutcome outcome = {};
+    SimExecuteHostCode(static_cast<std::uint32_t>(frameCallEntry), &outcome, 0);
+    --frameCallDepth;
+    const std::uint64_t returned = (static_cast<std::uint64_t>(outcome.edx) << 32) | outcome.eax;
+    HostLog(Format("nested-call depth=%d result=%s registers=%s", frameCallDepth + 1,
+                   returned == FrameRoutineResult(run + 1) ? "ok" : "wrong",
+                   CallerStateIntact(outcome) ? "ok" : "clobbered"));
+}
+
+std::uint64_t RunFrameRoutine(const std::string& note) {
     const int run = ++counts.frameRoutine;
-    HostLog(Format("host-frame-routine run=%d", run));
+    HostLog(Format("host-frame-routine run=%d depth=%d%s", run, frameCallDepth, note.c_str()));
+    ExecuteNestedFrameCall(run);
     return FrameRoutineResult(run);
 }
 
+double RunPatchRoutine(const std::string& note) {
+    const int run = ++counts.patchRoutine;
+    HostLog(Format("host-patch-routine run=%d byte=0x%x%s", run, ReadHostByte(kPatchedByte),
+                   note.c_str()));
+    return PatchRoutineResult(run);
+}
+
+// The routine the game calls at 0x53E293 once per frame. Its 64-bit result
+// lets the host check that a hook hands results back untouched.
+extern "C" std::uint64_t __cdecl HostFrameRoutine() { return RunFrameRoutine(""); }
+
 // The routine the game calls at 0x748CFB: it notes the byte the plug-in patches,
 // which must still be the original when this runs.
-extern "C" double __cdecl HostPatchRoutine() {
-    const int run = ++counts.patchRoutine;
-    HostLog(Format("host-patch-routine run=%d byte=0x%x", run, ReadHostByte(kPatchedByte)));
-    return PatchRoutineResult(run);
+extern "C" double __cdecl HostPatchRoutine() { return RunPatchRoutine(""); }
+
+// The same routines for the code shapes with stack arguments.
+extern "C" std::uint64_t __cdecl HostFrameRoutineCdecl(std::uint32_t first, std::int32_t second,
+                                                       float third, std::uint32_t fourth) {
+    return RunFrameRoutine(ArgumentsNote("cdecl", first, second, third, fourth));
+}
+
+extern "C" std::uint64_t __stdcall HostFrameRoutineStdcall(std::uint32_t first, std::int32_t second,
+                                                           float third, std::uint32_t fourth) {
+    return RunFrameRoutine(ArgumentsNote("stdcall", first, second, third, fourth));
+}
+
+extern "C" double __cdecl HostPatchRoutineCdecl(std::uint32_t first, std::int32_t second,
+                                                float third, std::uint32_t fourth) {
+    return RunPatchRoutine(ArgumentsNote("cdecl", first, second, third, fourth));
+}
+
+extern "C" double __stdcall HostPatchRoutineStdcall(std::uint32_t first, std::int32_t second,
+                                                    float third, std::uint32_t fourth) {
+    return RunPatchRoutine(ArgumentsNote("stdcall", first, second, third, fourth));
+}
+
+// The routine of each shape, for the frame's call site and the patch event's.
+const void* HostRoutine(std::uintptr_t site, CallShape shape) {
+    const bool frame = site == kFrameCallSite;
+    switch (shape) {
+        case CallShape::kCdecl:
+            return frame ? reinterpret_cast<const void*>(&HostFrameRoutineCdecl)
+                         : reinterpret_cast<const void*>(&HostPatchRoutineCdecl);
+        case CallShape::kStdcall:
+            return frame ? reinterpret_cast<const void*>(&HostFrameRoutineStdcall)
+                         : reinterpret_cast<const void*>(&HostPatchRoutineStdcall);
+        case CallShape::kPlain:
+            break;
+    }
+    return frame ? reinterpret_cast<const void*>(&HostFrameRoutine)
+                 : reinterpret_cast<const void*>(&HostPatchRoutine);
+}
+
+bool IsHostRoutine(std::uint32_t target) {
+    for (const std::uintptr_t site : {kFrameCallSite, kPatchCallSite}) {
+        for (const CallShape shape : {CallShape::kPlain, CallShape::kCdecl, CallShape::kStdcall}) {
+            if (target == Address(HostRoutine(site, shape))) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 extern "C" std::uint8_t* __cdecl HostFindPlayerPed(std::int32_t playerIndex) {
@@ -135,15 +223,47 @@ std::uint32_t Clock() {
     return milliseconds;
 }
 
+void LayOutCallSite(std::uintptr_t site, CallShape shape) {
+    constexpr std::uint8_t kPushImm32 = 0x68;
+    constexpr std::uint8_t kAddEspImm8[2] = {0x83, 0xC4};
+    constexpr std::size_t kPushBytes = 5;
+    const std::size_t argumentCount = shape == CallShape::kPlain ? 0 : std::size(kCallArguments);
+    const std::uintptr_t entry = site - argumentCount * kPushBytes;
+    const std::uintptr_t end = site + 9;  // call, add esp, ret
+    DWORD old = 0;
+    VirtualProtect(reinterpret_cast<void*>(entry), end - entry, PAGE_EXECUTE_READWRITE, &old);
+    auto* code = reinterpret_cast<std::uint8_t*>(entry);
+    for (std::size_t i = argumentCount; i-- > 0;) {  // push argument i
+        *code++ = kPushImm32;
+        std::memcpy(code, &kCallArguments[i], sizeof kCallArguments[i]);
+        code += sizeof kCallArguments[i];
+    }
+    WriteBranch(site, kCallRel32, HostRoutine(site, shape));  // call routine
+    code = reinterpret_cast<std::uint8_t*>(site + 5);
+    if (shape == CallShape::kCdecl) {  // add esp, 16
+        *code++ = kAddEspImm8[0];
+        *code++ = kAddEspImm8[1];
+        *code++ = static_cast<std::uint8_t>(argumentCount * sizeof(std::uint32_t));
+    }
+    *code = kRet;
+    VirtualProtect(reinterpret_cast<void*>(entry), end - entry, old, &old);
+    FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<void*>(entry), end - entry);
+    (site == kFrameCallSite ? frameCallEntry : patchCallEntry) = entry;
+}
+
+std::uintptr_t CallSiteEntry(std::uintptr_t site) {
+    return site == kFrameCallSite ? frameCallEntry : site == kPatchCallSite ? patchCallEntry : site;
+}
+
+void SetFrameCallNesting(int executions) { frameCallNesting = executions; }
+
 std::string DescribeCallSite(std::uintptr_t site) {
     const auto* code = reinterpret_cast<const std::uint8_t*>(site);
     std::int32_t displacement = 0;
     std::memcpy(&displacement, code + 1, sizeof displacement);
     const std::uint32_t target = static_cast<std::uint32_t>(site) + 5 +
                                  static_cast<std::uint32_t>(displacement);
-    const bool hostRoutine =
-        target == Address(reinterpret_cast<const void*>(&HostFrameRoutine)) ||
-        target == Address(reinterpret_cast<const void*>(&HostPatchRoutine));
+    const bool hostRoutine = IsHostRoutine(target);
     return Format("bytes=%02x %02x %02x %02x %02x target=0x%x (%s)", code[0], code[1], code[2],
                   code[3], code[4], target, hostRoutine ? "host-routine" : "elsewhere");
 }

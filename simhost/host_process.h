@@ -55,6 +55,30 @@ void SetDeviceCell(IDirect3DDevice9* device);
 void SetClock(std::uint32_t milliseconds);
 std::uint32_t Clock();
 
+// The shapes of the game's code around a call site: the call alone, or four
+// stack arguments pushed before it that the caller pops after it (cdecl) or
+// that the routine pops as it returns (stdcall).
+enum class CallShape { kPlain, kCdecl, kStdcall };
+
+// The four arguments of the shapes that have them, first to last: two
+// integers, a float (30.5f) and a pointer-sized word. The code pushes them
+// last to first, as a C compiler would.
+inline constexpr std::uint32_t kCallArguments[4] = {0x0A1A2A3A, 0xFFFFFFF9, 0x41F40000, 0xC0DEC0DE};
+
+// Lays the code around a call site out in a shape, the call still at the
+// site and pointing at the host routine of that shape; the code returns to
+// whoever executes it. To be done before a plug-in hooks the site.
+void LayOutCallSite(std::uintptr_t site, CallShape shape);
+
+// Where the game's code that makes the call at site starts: the site itself,
+// or the first push of its arguments.
+std::uintptr_t CallSiteEntry(std::uintptr_t site);
+
+// How many times each frame executes the call at 0x53E293: every execution
+// after the first runs from inside the frame routine of the one before and
+// logs what the inner one left behind. 1 by default.
+void SetFrameCallNesting(int executions);
+
 // The current bytes at a call site, as "E8 xx xx xx xx", and its target.
 std::string DescribeCallSite(std::uintptr_t site);
 std::uint8_t ReadHostByte(std::uintptr_t address);

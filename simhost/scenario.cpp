@@ -58,10 +58,7 @@ bool EnsureRenderer(Run& run, std::string& whyNot) {
     return true;
 }
 
-bool OutcomeIsIntact(const HostCallOutcome& outcome) {
-    return outcome.ebx == kCalleeSavedEbx && outcome.esi == kCalleeSavedEsi &&
-           outcome.edi == kCalleeSavedEdi && outcome.ebp == kCalleeSavedEbp;
-}
+bool OutcomeIsIntact(const HostCallOutcome& outcome) { return CallerStateIntact(outcome); }
 
 double NowSeconds() {
     LARGE_INTEGER now;
@@ -89,12 +86,13 @@ void RunFrame(Run& run, FrameTimes* measured) {
         StartRecording(run.frames);
     }
     HostCallOutcome outcome = {};
+    const int routineRun = RoutineCounts().frameRoutine + 1;  // nested runs come after it
     const double callStart = NowSeconds();
-    SimExecuteHostCode(kFrameCallSite, &outcome, 0);
+    SimExecuteHostCode(CallSiteEntry(kFrameCallSite), &outcome, 0);
     const double callEnd = NowSeconds();
     if (measured == nullptr) {
         StopRecording();
-        const std::uint64_t expected = FrameRoutineResult(RoutineCounts().frameRoutine);
+        const std::uint64_t expected = FrameRoutineResult(routineRun);
         const std::uint64_t returned =
             (static_cast<std::uint64_t>(outcome.edx) << 32) | outcome.eax;
         HostLog(Format("frame %d clock=%u result=%s registers=%s", run.frames,
@@ -159,6 +157,29 @@ const std::map<std::string, Command>& Commands() {
                  bytes[i] = static_cast<std::uint8_t>(std::strtoul(w[2 + i].c_str(), nullptr, 16));
              }
              SetCallSiteBytes(w[1] == "frame" ? kFrameCallSite : kPatchCallSite, bytes);
+             return true;
+         }},
+        {"site-code",
+         [](Run&, const Words& w, std::string& why) {
+             static const std::map<std::string, CallShape> shapes = {
+                 {"plain", CallShape::kPlain},
+                 {"cdecl", CallShape::kCdecl},
+                 {"stdcall", CallShape::kStdcall}};
+             if (w.size() != 3 || (w[1] != "frame" && w[1] != "patch") || shapes.count(w[2]) == 0) {
+                 why = "site-code takes frame|patch and plain|cdecl|stdcall";
+                 return false;
+             }
+             LayOutCallSite(w[1] == "frame" ? kFrameCallSite : kPatchCallSite, shapes.at(w[2]));
+             return true;
+         }},
+        {"nest",
+         [](Run&, const Words& w, std::string& why) {
+             const int executions = std::atoi(w.at(1).c_str());
+             if (executions < 1) {
+                 why = "nest takes a number of executions, 1 or more";
+                 return false;
+             }
+             SetFrameCallNesting(executions);
              return true;
          }},
         {"load",
@@ -299,7 +320,7 @@ const std::map<std::string, Command>& Commands() {
         {"patch-event",
          [](Run&, const Words&, std::string&) {
              HostCallOutcome outcome = {};
-             SimExecuteHostCode(kPatchCallSite, &outcome, 1);
+             SimExecuteHostCode(CallSiteEntry(kPatchCallSite), &outcome, 1);
              const int run = RoutineCounts().patchRoutine;
              HostLog(Format("patch-event run=%d result=%s registers=%s byte=0x%x protection=0x%x",
                             run, outcome.st0 == PatchRoutineResult(run) ? "ok" : "wrong",

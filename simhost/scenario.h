@@ -5,6 +5,12 @@
 //   size 800 600                  render target size (before the first frame)
 //   build-word 0x16197BE9         the word at 0x401000 that tells the game's build
 //   site-bytes frame|patch B0 B1 B2 B3 B4   overwrites a call site (hex bytes)
+//   site-code frame|patch plain|cdecl|stdcall   lays out the game's code around a call
+//                                 site (before load): the call alone, or four stack
+//                                 arguments pushed before it that the caller pops
+//                                 (cdecl) or the routine pops (stdcall)
+//   nest N                        each frame executes the call at 0x53E293 N times,
+//                                 each from inside the routine of the one before
 //   load Lumora.asi               LoadLibrary of a file in the game folder
 //   device on|off                 the device cell holds the device, or null
 //   player on|off                 FindPlayerPed finds the player, or nothing

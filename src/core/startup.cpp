@@ -4,6 +4,7 @@
 
 #include "core/frame_driver.h"
 #include "core/static_init.h"
+#include "platform/code_patch.h"
 #include "platform/os.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -62,13 +63,8 @@ void ApplyHostPatch() {
 }
 
 void WriteHostByte(std::uintptr_t address, std::uint8_t value) {
-    std::uint32_t oldProtection = 0;
-    if (!MakeWritable(address, 1, oldProtection)) {
-        return;
-    }
-    *reinterpret_cast<volatile std::uint8_t*>(address) = value;
-    RestoreProtection(address, 1, oldProtection);
-    FlushCode(address, 1);
+    // The same byte goes in on every firing, whatever was there before.
+    PatchCode(address, &value, sizeof value);
 }
 
 Plugin::Plugin() {

@@ -45,8 +45,8 @@ inline constexpr std::uint8_t kHostPatchByte = 0xEB;
 void ApplyHostPatch();
 
 // Stores value at a host code address, opening the page for writing and
-// putting its protection back. A byte whose protection can't be changed is
-// left alone: storing into it would fault.
+// putting its protection back. A byte that can't be read, or whose protection
+// can't be changed, is left alone: storing into it would fault.
 void WriteHostByte(std::uintptr_t address, std::uint8_t value);
 
 class Plugin {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/code_patch.h"
 #include "platform/host_events.h"
 #include "platform/os.h"
 
@@ -29,46 +30,66 @@ extern "C" void __cdecl LumoraRunHookedCallbacks(const HostEvent* event) {
 
 namespace {
 
+// The immediates the thunk encodes. Each goes into a field of one byte that
+// the processor sign-extends (imm8 and disp8), so each is checked to fit.
+constexpr int kPushBytes = 4;           // one push or pop of a 32-bit register
+constexpr int kFpuSaveAreaBytes = 108;  // fnsave/frstor image in 32-bit protected mode
+// Stack offsets once eax and then edx are pushed at entry, or edx on top of
+// eax after the routine: [esp+8] is the game's return address at entry,
+// [esp+4] the slot of the kept eax afterwards.
+constexpr int kGameReturnAtEntry = 2 * kPushBytes;
+constexpr int kKeptEaxSlot = kPushBytes;
+
+constexpr bool FitsSignedImm8(std::ptrdiff_t value) { return value >= -128 && value <= 127; }
+
+static_assert(kMaxHookNesting > 0 && FitsSignedImm8(kMaxHookNesting),
+              "cmp eax, imm8 takes the nesting bound sign-extended");
+static_assert(sizeof(HostEvent::returnAddresses) == kMaxHookNesting * sizeof(std::uint32_t),
+              "the return-address stack holds one word per tracked level: the SIB scale is 4");
+static_assert(FitsSignedImm8(kFpuSaveAreaBytes), "sub/add esp, imm8 reserve the FPU save area");
+static_assert(FitsSignedImm8(kPushBytes) && FitsSignedImm8(kGameReturnAtEntry) &&
+              FitsSignedImm8(kKeptEaxSlot));
+static_assert(sizeof(void*) == sizeof(std::uint32_t),
+              "the event's cells and the thunk's own addresses go into 32-bit fields");
+
 #pragma pack(push, 1)
 struct HookThunk {
     // Entry: [esp] = the game's return address, the routine's arguments above it.
     std::uint8_t pushEax = 0x50;                               // push eax
     std::uint8_t loadNesting = 0xA1;                           // mov eax, [nesting]
     std::uint32_t nesting1 = 0;
-    std::uint8_t cmpNesting[2] = {0x83, 0xF8};                 // cmp eax, imm8
-    std::uint8_t maxNesting = kMaxHookNesting;
+    std::uint8_t cmpNesting[3] = {0x83, 0xF8, kMaxHookNesting};  // cmp eax, kMaxHookNesting
     std::uint8_t jaeTooDeep = 0x73;                            // jae tooDeep
     std::uint8_t tooDeepRel8 = 0;
     std::uint8_t pushEdx = 0x52;                               // push edx
-    std::uint8_t loadReturn[4] = {0x8B, 0x54, 0x24, 0x08};     // mov edx, [esp+8]
+    std::uint8_t loadReturn[4] = {0x8B, 0x54, 0x24, kGameReturnAtEntry};  // mov edx, [esp+8]
     std::uint8_t storeReturn[3] = {0x89, 0x14, 0x85};          // mov [returns+eax*4], edx
     std::uint32_t returns1 = 0;
     std::uint8_t incNesting[2] = {0xFF, 0x05};                 // inc dword [nesting]
     std::uint32_t nesting2 = 0;
     std::uint8_t popEdx = 0x5A;                                // pop edx
     std::uint8_t popEax = 0x58;                                // pop eax
-    std::uint8_t dropReturn[3] = {0x83, 0xC4, 0x04};           // add esp, 4
+    std::uint8_t dropReturn[3] = {0x83, 0xC4, kPushBytes};     // add esp, 4
     std::uint8_t callRoutine[2] = {0xFF, 0x15};                // call [originalTarget]
     std::uint32_t original1 = 0;
     // Back from the routine.
     std::uint8_t keepEax = 0x50;                               // push eax
     std::uint8_t keepEdx = 0x52;                               // push edx
-    std::uint8_t reserveFpu[3] = {0x83, 0xEC, 0x6C};           // sub esp, 108
+    std::uint8_t reserveFpu[3] = {0x83, 0xEC, kFpuSaveAreaBytes};  // sub esp, 108
     std::uint8_t saveFpu[3] = {0xDD, 0x34, 0x24};              // fnsave [esp]
     std::uint8_t pushEvent = 0x68;                             // push event
     std::uint32_t event = 0;
-    std::uint8_t callCallbacks = 0xE8;                         // call LumoraRunHookedCallbacks
-    std::int32_t callbacksRel32 = 0;
-    std::uint8_t popEvent[3] = {0x83, 0xC4, 0x04};             // add esp, 4
+    CallRel32 callCallbacks = {kCallRel32Opcode, 0};           // call LumoraRunHookedCallbacks
+    std::uint8_t popEvent[3] = {0x83, 0xC4, kPushBytes};       // add esp, 4
     std::uint8_t restoreFpu[3] = {0xDD, 0x24, 0x24};           // frstor [esp]
-    std::uint8_t releaseFpu[3] = {0x83, 0xC4, 0x6C};           // add esp, 108
+    std::uint8_t releaseFpu[3] = {0x83, 0xC4, kFpuSaveAreaBytes};  // add esp, 108
     std::uint8_t decNesting[2] = {0xFF, 0x0D};                 // dec dword [nesting]
     std::uint32_t nesting3 = 0;
     std::uint8_t loadNesting2 = 0xA1;                          // mov eax, [nesting]
     std::uint32_t nesting4 = 0;
     std::uint8_t loadSavedReturn[3] = {0x8B, 0x04, 0x85};      // mov eax, [returns+eax*4]
     std::uint32_t returns2 = 0;
-    std::uint8_t swapReturn[4] = {0x87, 0x44, 0x24, 0x04};     // xchg eax, [esp+4]
+    std::uint8_t swapReturn[4] = {0x87, 0x44, 0x24, kKeptEaxSlot};  // xchg eax, [esp+4]
     std::uint8_t restoreEdx = 0x5A;                            // pop edx
     std::uint8_t returnToGame = 0xC3;                          // ret
     // tooDeep:
@@ -77,6 +98,20 @@ struct HookThunk {
     std::uint32_t original2 = 0;
 };
 #pragma pack(pop)
+
+static_assert(alignof(HookThunk) == 1, "no padding between the instructions");
+
+// The short jump's rel8 counts from the end of the jae, which its rel8 ends.
+constexpr std::ptrdiff_t kTooDeepRel8 =
+    static_cast<std::ptrdiff_t>(offsetof(HookThunk, restoreEax)) -
+    static_cast<std::ptrdiff_t>(offsetof(HookThunk, pushEdx));
+static_assert(offsetof(HookThunk, pushEdx) == offsetof(HookThunk, tooDeepRel8) + 1);
+static_assert(offsetof(HookThunk, tooDeepRel8) == offsetof(HookThunk, jaeTooDeep) + 1);
+static_assert(kTooDeepRel8 > 0 && FitsSignedImm8(kTooDeepRel8),
+              "jae rel8 reaches the tooDeep path forwards");
+// Nothing sits between the callbacks' call and the instruction it returns to.
+static_assert(offsetof(HookThunk, popEvent) ==
+              offsetof(HookThunk, callCallbacks) + sizeof(CallRel32));
 
 std::uint32_t AddressOf(const void* p) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
@@ -95,12 +130,10 @@ HookThunk* BuildThunk(HostEvent& event) {
     thunk->returns1 = thunk->returns2 = AddressOf(event.returnAddresses);
     thunk->original1 = thunk->original2 = AddressOf(&event.originalTarget);
     thunk->event = AddressOf(&event);
-    thunk->tooDeepRel8 = static_cast<std::uint8_t>(offsetof(HookThunk, restoreEax) -
-                                                   (offsetof(HookThunk, tooDeepRel8) + 1));
-    const std::uint32_t afterCall = base + offsetof(HookThunk, callbacksRel32) + 4;
-    thunk->callbacksRel32 = static_cast<std::int32_t>(
-        AddressOf(reinterpret_cast<const void*>(&LumoraRunHookedCallbacks)) - afterCall);
-
+    thunk->tooDeepRel8 = static_cast<std::uint8_t>(kTooDeepRel8);
+    thunk->callCallbacks =
+        EncodeCall(base + offsetof(HookThunk, callCallbacks),
+                   AddressOf(reinterpret_cast<const void*>(&LumoraRunHookedCallbacks)));
     DWORD ignored = 0;
     if (!VirtualProtect(memory, sizeof(HookThunk), PAGE_EXECUTE_READ, &ignored)) {
         VirtualFree(memory, 0, MEM_RELEASE);
@@ -114,12 +147,13 @@ HookThunk* BuildThunk(HostEvent& event) {
 
 bool PlaceCallHook(HostEvent& event) {
     const std::uintptr_t site = event.callSite;
-    if (!IsReadable(site, 5)) {
+    if (!IsReadable(site, sizeof(CallRel32))) {
         return false;
     }
+    CallRel32 found = {};
+    std::memcpy(&found, reinterpret_cast<const void*>(site), sizeof found);
     std::uint32_t original = 0;
-    if (!DecodeCallTarget(reinterpret_cast<const std::uint8_t*>(site),
-                          static_cast<std::uint32_t>(site), original)) {
+    if (!DecodeCall(found, static_cast<std::uint32_t>(site), original)) {
         return false;
     }
     event.originalTarget = original;
@@ -127,16 +161,12 @@ bool PlaceCallHook(HostEvent& event) {
     if (thunk == nullptr) {
         return false;
     }
-    std::uint32_t oldProtection = 0;
-    if (!MakeWritable(site + 1, 4, oldProtection)) {
+    // Rewritten only while it is still the call decoded above.
+    const CallRel32 hooked = EncodeCall(static_cast<std::uint32_t>(site), AddressOf(thunk));
+    if (!PatchCode(site, &hooked, sizeof hooked, &found)) {
         VirtualFree(thunk, 0, MEM_RELEASE);
         return false;
     }
-    const std::int32_t displacement =
-        CallDisplacement(static_cast<std::uint32_t>(site), AddressOf(thunk));
-    std::memcpy(reinterpret_cast<void*>(site + 1), &displacement, sizeof displacement);
-    RestoreProtection(site + 1, 4, oldProtection);
-    FlushCode(site, 5);
     return true;
 }
 

@@ -32,22 +32,6 @@ bool IsSupportedHostBuildWord(std::uint32_t word) {
     return false;
 }
 
-bool DecodeCallTarget(const std::uint8_t* site, std::uint32_t siteAddress, std::uint32_t& target) {
-    constexpr std::uint8_t kCallRel32 = 0xE8;
-    if (site[0] != kCallRel32) {
-        return false;
-    }
-    std::int32_t displacement = 0;
-    std::memcpy(&displacement, site + 1, sizeof displacement);
-    // The displacement counts from the end of the 5-byte instruction.
-    target = siteAddress + 5 + static_cast<std::uint32_t>(displacement);
-    return true;
-}
-
-std::int32_t CallDisplacement(std::uint32_t siteAddress, std::uint32_t target) {
-    return static_cast<std::int32_t>(target - (siteAddress + 5));
-}
-
 void AddCallbackAfter(HostEvent& event, HostCallback callback) {
     if (event.callbackCount >= kMaxHostCallbacks) {
         return;

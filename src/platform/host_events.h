@@ -46,13 +46,6 @@ void RunHostEventCallbacks(const HostEvent& event);
 // True for the words at 0x401000 of the two builds of GTA-SA 1.0.
 bool IsSupportedHostBuildWord(std::uint32_t word);
 
-// Reads a 5-byte E8 call at site (whose address is siteAddress) and gives its
-// target; false when the bytes are not such a call.
-bool DecodeCallTarget(const std::uint8_t* site, std::uint32_t siteAddress, std::uint32_t& target);
-
-// The rel32 operand that makes the call at siteAddress reach target.
-std::int32_t CallDisplacement(std::uint32_t siteAddress, std::uint32_t target);
-
 // Rewrites the call at event.callSite to go through a hook that runs the
 // event's callbacks. Implemented per platform; false when no hook was placed.
 bool PlaceCallHook(HostEvent& event);

@@ -17,28 +17,6 @@ TEST(HostBuildWord, OnlyTheTwoBuildsOfTheGameAreSupported) {
     }
 }
 
-TEST(CallInstruction, DecodesTargetsForwardAndBackward) {
-    // call rel32 counts from the end of its five bytes.
-    const std::uint8_t forward[5] = {0xE8, 0x10, 0x00, 0x00, 0x00};
-    const std::uint8_t backward[5] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
-    std::uint32_t target = 0;
-    ASSERT_TRUE(DecodeCallTarget(forward, 0x53E293, target));
-    EXPECT_EQ(target, 0x53E293u + 5 + 0x10);
-    ASSERT_TRUE(DecodeCallTarget(backward, 0x53E293, target));
-    EXPECT_EQ(target, 0x53E293u);  // a call to itself
-    EXPECT_EQ(CallDisplacement(0x53E293, 0x53E293 + 5 + 0x10), 0x10);
-    EXPECT_EQ(CallDisplacement(0x748CFB, 0x401000), static_cast<std::int32_t>(0x401000 - 0x748D00));
-}
-
-TEST(CallInstruction, AnythingButE8IsNotACall) {
-    for (const std::uint8_t opcode : {0xE9, 0xFF, 0x90, 0xC3}) {
-        const std::uint8_t bytes[5] = {opcode, 0, 0, 0, 0};
-        std::uint32_t target = 0xDEAD;
-        EXPECT_FALSE(DecodeCallTarget(bytes, 0x53E293, target)) << int{opcode};
-        EXPECT_EQ(target, 0xDEADu);
-    }
-}
-
 std::vector<std::string> ran;
 
 TEST(HostEventCallbacks, RunInTheOrderAddedAndAThrowStopsOnlyThatRun) {
