@@ -30,6 +30,12 @@ using test::RecordingDevice;
 using test::StartCountingAllocations;
 using test::StopCountingAllocations;
 
+// Read while the binary loads, after the plug-in's own objects are built and
+// before any test resets them.
+const std::size_t popupRoomAtLoad = PopupList.capacity();
+
+TEST(PopupListAtLoad, HasItsRoomReserved) { EXPECT_GE(popupRoomAtLoad, kPopupListCapacity); }
+
 class FrameAllocationTest : public testing::Test {
 protected:
     FrameAllocationTest() {
