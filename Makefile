@@ -2,10 +2,11 @@
 #
 #   make demo   set up, build the plug-in and the simulated host, run the demo
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
+#   make soak   long play natively: a million frames, every one checked
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi native demo test bench clean
+.PHONY: all setup asi native demo test soak bench clean
 
 all: asi
 
@@ -26,6 +27,13 @@ demo: asi
 
 test: asi native
 	ctest --preset native
+
+# Long play natively: OnFrame over a seeded random world, every frame checked
+# (make test plays a shorter run of it).
+SOAK_FRAMES ?= 1000000
+SOAK_SEED ?= 1
+soak: native
+	./build/native/tests/soak/lumora_soak --frames $(SOAK_FRAMES) --seed $(SOAK_SEED)
 
 # Figures, not pass/fail: one frame of the plug-in natively, then the real
 # plug-in's frame callback against the simulated host's frame under Wine.

@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "support/fake_host.h"
 #include "support/settings_scope.h"
+#include "support/tracked_vehicles.h"
 #include "vehicles/vehicle_tracker.h"
 
 namespace lumora::bench {
@@ -128,7 +129,7 @@ public:
 
     bool Steady(std::int32_t vehiclesInRange) const {
         return PopupList.size() == ages_.size() &&
-               LastHealth.size() == static_cast<std::size_t>(vehiclesInRange);
+               test::TrackedVehicles().size() == static_cast<std::size_t>(vehiclesInRange);
     }
 
 private:
@@ -136,7 +137,7 @@ private:
         TargetTracker = TargetTrackerState{};
         prevTimeMs = 0;
         PopupList.clear();
-        LastHealth.clear();
+        LastHealth = VehicleHealthTable{};
         SeenThisFrame.clear();
     }
 

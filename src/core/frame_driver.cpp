@@ -168,6 +168,24 @@ void PopupPass(IDirect3DDevice9* device, float frameMs) {
     RunOverlayPass(device, [&] { UpdateAndDrawPopups(device, frameMs); });
 }
 
+// Asks the device, once per frame and before anything is drawn, whether it
+// can be drawn on. While it is lost (an alt-tab, a change of resolution) the
+// popup objects let go of their device resources, so that the game's Reset
+// can succeed, and take them back once the device answers D3D_OK. Any other
+// answer draws as usual, unless the popup objects still await their reset.
+bool DeviceReadyToDraw(IDirect3DDevice9* device) {
+    const HRESULT level = device->TestCooperativeLevel();
+    if (level == D3DERR_DEVICELOST || level == D3DERR_DEVICENOTRESET) {
+        ReleasePopupDeviceResources();
+        return false;
+    }
+    if (level == D3D_OK) {
+        RestorePopupDeviceResources(device);
+        return true;
+    }
+    return !PopupObjectsAwaitReset(device);
+}
+
 }  // namespace
 
 float FrameTimeMs(std::uint32_t previousMs, std::uint32_t nowMs) {
@@ -190,17 +208,16 @@ void OnFrame() {
     const std::uint32_t now = GetHostTimeMs();
     const float frameMs = FrameTimeMs(prevTimeMs, now);
     prevTimeMs = now;
-    // While the device is lost (an alt-tab, a change of resolution) nothing
-    // is drawn and popups don't age; health is still followed, so the
-    // references stay current through the loss.
-    const bool deviceLost = TrackDeviceLoss(device);
+    // While the device can't be drawn on nothing is drawn and popups don't
+    // age; health is still followed, so the references stay current.
+    const bool drawable = DeviceReadyToDraw(device);
 
     // The vehicle poll spawns its popups before the target is tracked, so
     // both reach this frame's popup pass.
     PollVehicleDamage(player);
 
     const Entity* target = TrackTarget(player);
-    if (!deviceLost) {
+    if (drawable) {
         HealthBarPass(device, target);
         PopupPass(device, frameMs);
     }

@@ -8,9 +8,13 @@
 
 namespace lumora {
 
-LUMORA_STATIC_INIT(kInitPopupList) std::vector<Popup> PopupList;
-
 namespace {
+
+std::vector<Popup> ReservedPopupList() {
+    std::vector<Popup> list;
+    list.reserve(kPopupListCapacity);
+    return list;
+}
 
 // The game's popups were tuned with this value, not a full-precision pi.
 constexpr float kPi = 3.14159f;
@@ -43,6 +47,8 @@ void DrawMotionParameters(Popup& popup) {
 }
 
 }  // namespace
+
+LUMORA_STATIC_INIT(kInitPopupList) std::vector<Popup> PopupList = ReservedPopupList();
 
 D3DCOLOR PopupColorForDamage(float amount) {
     const DamagePopupConfig& s = DamagePopupSettings;

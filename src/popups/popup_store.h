@@ -3,6 +3,7 @@
 // (for the target) and the vehicle tracker spawn popups; the popup pass ages,
 // draws and removes them. A popup keeps its colour, mode and random motion
 // parameters for life; only its age advances.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct Popup {
 };
 
 // Every live popup, oldest first. Grows by SpawnPopup only; the popup pass is
-// the only way out.
+// the only way out. Room for kPopupListCapacity popups is reserved when the
+// plug-in loads, so spawns allocate nothing while fewer are alive.
+inline constexpr std::size_t kPopupListCapacity = 256;
 extern std::vector<Popup> PopupList;
 
 // Appends a popup for a hit of amount at the screen point, unless the

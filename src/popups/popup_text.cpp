@@ -161,35 +161,24 @@ void EnsurePopupFonts(IDirect3DDevice9* device) {
     PopupObjectsLost = false;
 }
 
-bool TrackDeviceLoss(IDirect3DDevice9* device) {
-    // Without D3DX objects there is nothing to hold the game's Reset back,
-    // and the device isn't asked.
-    if (device == nullptr || !AnyPopupObject()) {
-        return false;
+void ReleasePopupDeviceResources() {
+    if (PopupObjectsLost || !AnyPopupObject()) {
+        return;
     }
-    const HRESULT level = device->TestCooperativeLevel();
-    if (level == D3DERR_DEVICELOST || level == D3DERR_DEVICENOTRESET) {
-        // Told once per loss: their device resources go now, so that the
-        // game's Reset finds none left over.
-        if (!PopupObjectsLost) {
-            NotifyPopupObjects([](auto* object) { object->OnLostDevice(); });
-            PopupObjectsLost = true;
-        }
-        return true;
+    NotifyPopupObjects([](auto* object) { object->OnLostDevice(); });
+    PopupObjectsLost = true;
+}
+
+void RestorePopupDeviceResources(IDirect3DDevice9* device) {
+    if (!PopupObjectsAwaitReset(device)) {
+        return;
     }
-    if (!PopupObjectsLost) {
-        return false;
-    }
-    if (level == D3D_OK && device == PopupFontKey.device) {
-        NotifyPopupObjects([](auto* object) { object->OnResetDevice(); });
-        PopupObjectsLost = false;
-        return false;
-    }
-    // Objects that belong to another device are never reset: the next popup
-    // pass releases them and creates new ones on this device. On any other
-    // failure the objects stay lost and nothing is drawn until the device
-    // answers D3D_OK.
-    return device == PopupFontKey.device;
+    NotifyPopupObjects([](auto* object) { object->OnResetDevice(); });
+    PopupObjectsLost = false;
+}
+
+bool PopupObjectsAwaitReset(IDirect3DDevice9* device) {
+    return PopupObjectsLost && device != nullptr && device == PopupFontKey.device;
 }
 
 void DrawOutlinedText(ID3DXSprite* sprite, ID3DXFont* font, const char* text, float x, float y,

@@ -29,8 +29,8 @@ extern ID3DXFont* VehiclePopupFont;
 extern ID3DXSprite* PopupSprite;
 extern PopupFontParams PopupFontKey;
 
-// True from the frame the device was found lost, when the three objects were
-// told so, until they were told of the reset or were re-created.
+// True from the frame the three objects were told of a device loss until
+// they were told of the reset or were re-created.
 extern bool PopupObjectsLost;
 
 // Makes the fonts and the sprite match the device and the font settings.
@@ -39,13 +39,20 @@ extern bool PopupObjectsLost;
 // call tries again. Does nothing without a device.
 void EnsurePopupFonts(IDirect3DDevice9* device);
 
-// Keeps the three objects through a device loss, so that the game's Reset
-// can succeed: while one of them exists, asks the device for its cooperative
-// level once per call; on the first report of a lost (or not yet reset)
-// device tells them OnLostDevice, and once the device is back tells them
-// OnResetDevice. Gives true while nothing may be drawn through them. Called
-// by the frame driver once per frame, before anything is drawn.
-bool TrackDeviceLoss(IDirect3DDevice9* device);
+// The device is lost, or lost and not yet reset: tells each of the three
+// objects that exists OnLostDevice, so that their device resources go and the
+// game's Reset can succeed. Told once per loss; without objects there is
+// nothing to tell.
+void ReleasePopupDeviceResources();
+
+// The device answers D3D_OK again: objects that were told of a loss on this
+// device are told OnResetDevice and may draw again. Objects of another device
+// are left lost: the next popup pass replaces them with objects of this one.
+void RestorePopupDeviceResources(IDirect3DDevice9* device);
+
+// True while objects made on device were told of a loss and not of the reset
+// yet: nothing may be drawn through them.
+bool PopupObjectsAwaitReset(IDirect3DDevice9* device);
 
 // Draws text centred on (x, y), scaled by scale, with an outline of
 // (2 outlineSize + 1)^2 - 1 shifted copies underneath when outlineSize > 0 and

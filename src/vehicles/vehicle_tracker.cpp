@@ -12,9 +12,9 @@
 
 namespace lumora {
 
-LUMORA_STATIC_INIT(kInitVehicleHealthTable) std::unordered_map<const Vehicle*, float> LastHealth;
+LUMORA_STATIC_INIT(kInitVehicleHealthTable) VehicleHealthTable LastHealth;
 // Constant-initialised: empty, and owning no storage until the first poll.
-constinit std::vector<const Vehicle*> SeenThisFrame;
+constinit std::vector<std::uint8_t> SeenThisFrame;
 
 namespace {
 
@@ -58,15 +58,51 @@ void SpawnDropPopup(float amount, const Vec3& pos, float distSq) {
     SpawnPopup(amount, x, y, scale, false, true);
 }
 
+// The pool's records moved: every entry follows its address to the slot that
+// now holds it. All entries move by the same number of slots; one whose
+// address is no slot of the new array can't be found by this poll, and the
+// sweep would forget it, so it is dropped here.
+void RebaseTable(const Vehicle* first) {
+    std::vector<VehicleHealthEntry>& slots = LastHealth.slots;
+    const auto oldBase = reinterpret_cast<std::uintptr_t>(LastHealth.firstRecord);
+    const auto newBase = reinterpret_cast<std::uintptr_t>(first);
+    LastHealth.firstRecord = first;
+    const std::uintptr_t distance = oldBase > newBase ? oldBase - newBase : newBase - oldBase;
+    const std::uintptr_t shift = distance / kVehicleRecordStride;
+    if (distance % kVehicleRecordStride != 0 || shift >= slots.size()) {
+        std::fill(slots.begin(), slots.end(), VehicleHealthEntry{});
+        return;
+    }
+    const auto n = static_cast<std::ptrdiff_t>(shift);
+    if (oldBase > newBase) {
+        std::move_backward(slots.begin(), slots.end() - n, slots.end());
+        std::fill(slots.begin(), slots.begin() + n, VehicleHealthEntry{});
+    } else {
+        std::move(slots.begin() + n, slots.end(), slots.begin());
+        std::fill(slots.end() - n, slots.end(), VehicleHealthEntry{});
+    }
+}
+
+// Readies both tables for a walk of count slots from first: grown to the
+// slot count if it is the largest yet, indexed by first, nothing seen yet.
+void PrepareTables(const Vehicle* first, std::int32_t count) {
+    const auto slotCount = static_cast<std::size_t>(count);
+    if (LastHealth.slots.size() < slotCount) {
+        LastHealth.slots.resize(slotCount);
+        SeenThisFrame.resize(slotCount);
+    }
+    if (LastHealth.firstRecord != first) {
+        RebaseTable(first);
+    }
+    std::fill(SeenThisFrame.begin(), SeenThisFrame.end(), std::uint8_t{0});
+}
+
 // Forgets every vehicle the walk didn't find in range: those whose slot is
 // empty now, the player's own vehicle, and records past the slot count.
 void SweepUnseen() {
-    for (auto it = LastHealth.begin(); it != LastHealth.end();) {
-        if (std::find(SeenThisFrame.begin(), SeenThisFrame.end(), it->first) !=
-            SeenThisFrame.end()) {
-            ++it;
-        } else {
-            it = LastHealth.erase(it);
+    for (std::size_t i = 0; i < LastHealth.slots.size(); ++i) {
+        if (SeenThisFrame[i] == 0) {
+            LastHealth.slots[i] = VehicleHealthEntry{};
         }
     }
 }
@@ -94,7 +130,7 @@ void PollVehicleDamage(const Ped* player) {
     const Vec3 camera = GetEntityPosition(GetCameraObject());
     const float rangeSq = s.MaxDist * s.MaxDist;
 
-    SeenThisFrame.clear();
+    PrepareTables(first, count);
     for (std::int32_t i = 0; i < count; ++i) {
         if ((flags[i] & kPoolSlotEmptyBit) != 0) {
             continue;
@@ -103,27 +139,30 @@ void PollVehicleDamage(const Ped* player) {
         if (vehicle == nullptr || vehicle == playerVehicle) {
             continue;
         }
+        VehicleHealthEntry& entry = LastHealth.slots[static_cast<std::size_t>(i)];
         const Vec3 pos = GetEntityPosition(vehicle);
         const float distSq = DistanceSquared(pos, camera);
         // A NaN distance compares false and counts as in range; its popup
         // point can't land on the screen, so it only ever records health.
         if (distSq > rangeSq) {
-            LastHealth.erase(vehicle);
+            entry = VehicleHealthEntry{};
             continue;
         }
-        SeenThisFrame.push_back(vehicle);
+        SeenThisFrame[static_cast<std::size_t>(i)] = 1;
         const float health = VehicleHealth(vehicle);
-        const auto [entry, firstSighting] = LastHealth.try_emplace(vehicle, health);
-        if (firstSighting) {
+        // The table is indexed by this array, so a remembered entry here is
+        // this very record.
+        if (entry.vehicle != vehicle) {
+            entry = VehicleHealthEntry{vehicle, health};  // a first sighting shows nothing
             continue;
         }
         // A NaN on either side compares false: nothing is shown, and the new
         // health is the reference all the same.
-        const float last = entry->second;
+        const float last = entry.health;
         if (last > health && last - health >= s.MinDamage) {
             SpawnDropPopup(last - health, pos, distSq);
         }
-        entry->second = health;
+        entry.health = health;
     }
     SweepUnseen();
 }

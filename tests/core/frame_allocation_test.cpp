@@ -1,46 +1,25 @@
-// Counts the heap allocations a frame makes. This file replaces the global
-// operator new for its whole binary; it counts only while counting is on,
-// which is only around OnFrame, since the test framework and the sanitizers
-// allocate as they please.
+// Counts the heap allocations a frame makes: none once the popup fonts exist
+// and the vehicle pool has been seen, while fewer than kPopupListCapacity
+// popups are alive. This binary links the allocation counter, which replaces
+// the global operator new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
+#include <vector>
 
 #include "core/frame_driver.h"
 #include "popups/popup_store.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"
+#include "support/allocation_counter.h"
 #include "support/fake_d3dx.h"
 #include "support/fake_host.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
+#include "support/tracked_vehicles.h"
 #include "vehicles/vehicle_tracker.h"
-
-namespace {
-
-bool counting = false;
-int allocations = 0;
-
-void* Allocate(std::size_t size) {
-    if (counting) {
-        ++allocations;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace lumora {
 namespace {
@@ -48,84 +27,95 @@ namespace {
 using test::FakeHost;
 using test::FreshProcessState;
 using test::RecordingDevice;
+using test::StartCountingAllocations;
+using test::StopCountingAllocations;
+
+// Read while the binary loads, after the plug-in's own objects are built and
+// before any test resets them.
+const std::size_t popupRoomAtLoad = PopupList.capacity();
+
+TEST(PopupListAtLoad, HasItsRoomReserved) { EXPECT_GE(popupRoomAtLoad, kPopupListCapacity); }
 
 class FrameAllocationTest : public testing::Test {
 protected:
     FrameAllocationTest() {
         host_.SetDevice(&device_);
-        Ped* player = host_.AddPed({0.0f, 0.0f, 0.0f}, 100.0f);
-        host_.SetPlayer(player);
+        player_ = host_.AddPed({0.0f, 0.0f, 0.0f}, 100.0f);
+        host_.SetPlayer(player_);
         target_ = host_.AddPed({10.0f, 0.0f, 0.0f}, 250.0f, 50.0f);
-        host_.SetTarget(player, target_);
+        host_.SetTarget(player_, target_);
+        // Room to record the text of a few hundred popups without growing.
+        test::FakeD3dx().calls.reserve(32768);
         // Made once, by the first pass with a popup to show; every later
         // frame finds them made.
         EnsurePopupFonts(&device_);
     }
 
-    // Allocations made by one frame with the target at health.
-    int FrameAllocations(float health) {
-        host_.SetHealth(target_, health);
+    // Allocations made by one frame, 16 ms after the last.
+    long FrameAllocations() {
         clockMs_ += 16;
         host_.SetClock(clockMs_);
         device_.ClearCalls();
-        allocations = 0;
-        counting = true;
+        test::FakeD3dx().calls.clear();
+        StartCountingAllocations();
         OnFrame();
-        counting = false;
-        return allocations;
+        return StopCountingAllocations();
+    }
+
+    // The same with the target at health.
+    long FrameAllocations(float health) {
+        host_.SetHealth(target_, health);
+        return FrameAllocations();
     }
 
     FreshProcessState state_;
     FakeHost host_;
     RecordingDevice device_;
+    Ped* player_ = nullptr;
     Ped* target_ = nullptr;
     std::uint32_t clockMs_ = 1000;
 };
 
 TEST_F(FrameAllocationTest, CounterSeesAnAllocation) {
-    counting = true;
-    allocations = 0;
+    StartCountingAllocations();
     delete new int(1);
-    counting = false;
-    EXPECT_EQ(allocations, 1);
+    EXPECT_EQ(StopCountingAllocations(), 1);
 }
 
-TEST_F(FrameAllocationTest, OnlyAPopupsAppendMayAllocate) {
-    // Tracking, the full bar and the popup pass allocate nothing.
+TEST_F(FrameAllocationTest, SpawnsAllocateOnlyPastTheRoomReservedAtLoad) {
+    ASSERT_GE(PopupList.capacity(), kPopupListCapacity);
     EXPECT_EQ(FrameAllocations(250.0f), 0);
-    EXPECT_EQ(FrameAllocations(250.0f), 0);
-
-    // A hit's popup is appended: the list grows from empty once...
-    EXPECT_EQ(FrameAllocations(200.0f), 1);
-    EXPECT_EQ(PopupList.size(), 1u);
-    // ...and, with room to spare, not at all.
-    PopupList.reserve(8);
+    EXPECT_EQ(FrameAllocations(200.0f), 0);  // the first popup
     EXPECT_EQ(FrameAllocations(150.0f), 0);
-    EXPECT_EQ(PopupList.size(), 2u);
-
-    // Frames with live popups and no hit.
-    EXPECT_EQ(FrameAllocations(150.0f), 0);
-    EXPECT_EQ(FrameAllocations(150.0f), 0);
+    ASSERT_EQ(PopupList.size(), 2u);
     EXPECT_GT(device_.CountOf(test::DeviceMethod::DrawPrimitiveUP), 0);
+
+    // With the reserved room full, the next spawn has to grow the list.
+    while (PopupList.size() < kPopupListCapacity) {
+        PopupList.push_back(PopupList.front());
+    }
+    EXPECT_EQ(FrameAllocations(100.0f), 1);
+    EXPECT_EQ(PopupList.size(), kPopupListCapacity + 1);
 }
 
 TEST_F(FrameAllocationTest, APopupPassWithLivePopupsAllocatesNothing) {
     DamagePopupSettings.OutlineSize = 2;
-    PopupList.reserve(8);
     for (std::int32_t mode = 0; mode < 6; ++mode) {
         DamagePopupSettings.AnimMode = mode;
         SpawnPopup(12.5f + static_cast<float>(mode), 400.0f, 300.0f, 0.8f, false, mode % 2 == 1);
     }
     PopupList.front().age = 5000.0f;  // removed in place in the first frame
+    int texts = 0;
     for (int frame = 0; frame < 4; ++frame) {
         EXPECT_EQ(FrameAllocations(250.0f), 0) << "frame " << frame;
+        texts += test::FakeD3dx().CountOf(test::D3dxMethod::FontDrawText);
     }
     EXPECT_EQ(PopupList.size(), 5u);
     // Every live popup drawn in every frame, with its 24 outline copies.
-    EXPECT_EQ(test::FakeD3dx().CountOf(test::D3dxMethod::FontDrawText), 4 * 5 * 25);
+    EXPECT_EQ(texts, 4 * 5 * 25);
 }
 
-TEST_F(FrameAllocationTest, TheVehiclePollAllocatesNothingInASteadyScene) {
+TEST_F(FrameAllocationTest, TheVehicleTablesFollowTheLargestSlotCount) {
     // Twelve vehicles, eight of them in range, none losing health.
     host_.AddVehiclePool(12);
     for (std::int32_t slot = 0; slot < 12; ++slot) {
@@ -134,12 +124,83 @@ TEST_F(FrameAllocationTest, TheVehiclePollAllocatesNothingInASteadyScene) {
         host_.SetPosition(vehicle, {0.0f, distance, 0.0f});
         host_.SetVehicleHealth(vehicle, 1000.0f);
     }
-    // The first frame makes the table's entries.
-    EXPECT_GT(FrameAllocations(250.0f), 0);
-    for (int frame = 0; frame < 5; ++frame) {
-        EXPECT_EQ(FrameAllocations(250.0f), 0) << "frame " << frame;
+    host_.SetSlotCount(10);
+    // The first poll makes the tables for ten slots, then nothing more.
+    EXPECT_GT(FrameAllocations(), 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(FrameAllocations(), 0) << "frame " << frame;
     }
-    EXPECT_EQ(LastHealth.size(), 8u);
+    EXPECT_EQ(test::TrackedVehicles().size(), 8u);
+
+    // A pool that grows makes them larger once; shrinking and growing back
+    // within what they already hold costs nothing.
+    host_.SetSlotCount(12);
+    EXPECT_GT(FrameAllocations(), 0);
+    for (const std::int32_t count : {12, 4, 9, 12}) {
+        host_.SetSlotCount(count);
+        EXPECT_EQ(FrameAllocations(), 0) << count << " slots";
+    }
+    EXPECT_EQ(test::TrackedVehicles().size(), 8u);
+}
+
+// Everything that changes in a busy fight at once: a hit on the target every
+// frame, target switches, kills, about 150 popups alive, vehicles taking
+// damage in turn, pool slots emptying and filling, vehicles leaving the range
+// and coming back.
+TEST_F(FrameAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
+    std::vector<Ped*> peds;
+    for (int i = 0; i < 3; ++i) {
+        peds.push_back(host_.AddPed({8.0f + static_cast<float>(i), 0.0f, 0.0f}, 300.0f));
+    }
+    constexpr std::int32_t kSlots = 24;
+    host_.AddVehiclePool(kSlots);
+    auto placeVehicle = [&](std::int32_t slot, bool inRange) {
+        const float distance = inRange ? 5.0f + static_cast<float>(slot) : 100.0f;
+        host_.SetPosition(host_.PoolVehicle(slot), {0.0f, distance, 0.0f});
+    };
+    for (std::int32_t slot = 0; slot < kSlots; ++slot) {
+        placeVehicle(slot, slot < 16);
+        host_.SetVehicleHealth(host_.PoolVehicle(slot), 1000.0f);
+    }
+
+    std::size_t peakPopups = 0;
+    int kills = 0;
+    std::size_t current = 0;
+    for (int frame = 1; frame <= 400; ++frame) {
+        // One hit on the target every frame; a switch every 50 frames, and a
+        // dead target is revived and swapped for the next.
+        Ped* target = peds[current];
+        if (frame % 50 == 0 || !(PedHealth(target) > 0.0f)) {
+            if (!(PedHealth(target) > 0.0f)) {
+                ++kills;
+                host_.SetHealth(target, 300.0f);
+            }
+            current = (current + 1) % peds.size();
+            target = peds[current];
+        }
+        host_.SetTarget(player_, target);
+        host_.SetHealth(target, PedHealth(target) - 2.5f - static_cast<float>(frame % 4));
+
+        // Vehicles in range lose health in turn, one or two a frame.
+        for (const int slot : {frame % 16, frame % 3 == 0 ? (frame + 8) % 16 : -1}) {
+            if (slot >= 0) {
+                Vehicle* hit = host_.PoolVehicle(slot);
+                host_.SetVehicleHealth(hit, VehicleHealth(hit) - 3.0f);
+            }
+        }
+        // Slots empty and fill, vehicles leave the range and come back.
+        host_.SetSlotEmpty(16 + frame % 8, frame % 3 == 0);
+        placeVehicle(frame % 11, frame % 5 != 0);
+
+        const long allocations = FrameAllocations();
+        if (frame >= 6) {
+            EXPECT_EQ(allocations, 0) << "frame " << frame;
+        }
+        peakPopups = std::max(peakPopups, PopupList.size());
+    }
+    EXPECT_GE(peakPopups, 140u);
+    EXPECT_LT(peakPopups, kPopupListCapacity);
+    EXPECT_GT(kills, 0);
 }
 
 }  // namespace

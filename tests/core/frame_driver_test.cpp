@@ -92,6 +92,17 @@ protected:
         }
     }
 
+    // The frame's calls after the question that opens every frame.
+    std::vector<DeviceCall> DrawCalls() const {
+        const std::vector<DeviceCall>& calls = device_.Calls();
+        EXPECT_FALSE(calls.empty());
+        if (calls.empty()) {
+            return {};
+        }
+        EXPECT_EQ(calls.front().method, DeviceMethod::TestCooperativeLevel);
+        return {calls.begin() + 1, calls.end()};
+    }
+
     int StateBlocks() const { return device_.CountOf(DeviceMethod::CreateStateBlock); }
     bool BarDrawn() const { return device_.CountOf(DeviceMethod::DrawPrimitiveUP) > 0; }
 
@@ -148,7 +159,7 @@ TEST_F(FrameDriverTest, ClockAdvancesOnAFrameThatDrawsNothing) {
     Aim(nullptr);
     Frame();
     EXPECT_EQ(prevTimeMs, clockMs_);
-    EXPECT_TRUE(device_.Calls().empty());
+    EXPECT_TRUE(DrawCalls().empty());
 }
 
 struct Shown {
@@ -318,7 +329,7 @@ TEST_F(FrameDriverTest, BarPassBracketsTheSetupAndTheBarInOneStateBlock) {
     SetupOverlayRenderState(&reference);
     DrawHealthBar(&reference, host_.ScreenX(barPoint), host_.ScreenY(barPoint), 80.0f, 50.0f, 255);
 
-    const std::vector<DeviceCall>& calls = device_.Calls();
+    const std::vector<DeviceCall> calls = DrawCalls();
     ASSERT_EQ(calls.size(), reference.Calls().size() + 3);
     EXPECT_EQ(calls.front().method, DeviceMethod::CreateStateBlock);
     EXPECT_EQ(calls.front().arg0, 1u);  // D3DSBT_ALL
@@ -356,7 +367,7 @@ TEST_P(BarFadeTest, FadesBetweenFadeStartAndMaxDist) {
     RunHealths({100.0f});
     if (c.alpha < 0) {
         EXPECT_EQ(StateBlocks(), 0);
-        EXPECT_TRUE(device_.Calls().empty());
+        EXPECT_TRUE(DrawCalls().empty());
         return;
     }
     const auto rects = device_.DrawnRects();
@@ -461,7 +472,7 @@ TEST_P(NoBarTest, CreatesNoStateBlockWithoutABar) {
     HealthBarSettings.Enabled = c.enabled;
     host_.projection.accept = c.accept;
     RunHealths({c.health});
-    EXPECT_TRUE(device_.Calls().empty());
+    EXPECT_TRUE(DrawCalls().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoBarTest,
@@ -480,7 +491,7 @@ TEST_F(FrameDriverTest, PopupPassRunsInItsOwnStateBlockWhilePopupsLive) {
     PopupList.push_back(Popup{});
     Frame();
     std::vector<DeviceMethod> methods;
-    for (const DeviceCall& call : device_.Calls()) {
+    for (const DeviceCall& call : DrawCalls()) {
         methods.push_back(call.method);
     }
     RecordingDevice reference;
@@ -510,7 +521,7 @@ TEST_F(FrameDriverTest, AStateBlockThatFailsSkipsItsPassAndLeavesTheDeviceAlone)
     RunHealths({100.0f, 60.0f});
     // Both passes tried, neither touched the device; tracking went on.
     std::vector<DeviceMethod> methods;
-    for (const DeviceCall& call : device_.Calls()) {
+    for (const DeviceCall& call : DrawCalls()) {
         methods.push_back(call.method);
     }
     EXPECT_EQ(methods, std::vector<DeviceMethod>(2, DeviceMethod::CreateStateBlock));
@@ -527,6 +538,34 @@ TEST_F(FrameDriverTest, AFrameTakesAtMostTwoStateBlocksAndNineRectangles) {
     EXPECT_EQ(device_.CountOf(DeviceMethod::DrawPrimitiveUP), 9);
     EXPECT_EQ(device_.CountOf(DeviceMethod::StateBlockRelease), 2);
     EXPECT_EQ(device_.LiveStateBlocks(), 0);
+}
+
+// The device is asked before anything is drawn, popup objects or not: a lost
+// device gets no bar, and a popup spawned meanwhile neither ages nor makes
+// the popup objects until the device is back.
+TEST_F(FrameDriverTest, ALostDeviceWithoutPopupObjectsGetsNothingDrawn) {
+    RunHealths({100.0f});
+    ASSERT_TRUE(BarDrawn());
+    host_.SetHealth(target_, 60.0f);
+    for (const HRESULT level : {D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET}) {
+        device_.cooperativeLevel = level;
+        Frame();
+        ASSERT_EQ(device_.Calls().size(), 1u) << std::hex << level;
+        EXPECT_EQ(device_.Calls().front().method, DeviceMethod::TestCooperativeLevel);
+        ASSERT_EQ(PopupList.size(), 1u);
+        EXPECT_EQ(PopupList[0].age, 0.0f);
+    }
+    EXPECT_EQ(FakeD3dx().fontCreations, 0);
+    EXPECT_EQ(FakeD3dx().spriteCreations, 0);
+
+    device_.cooperativeLevel = D3D_OK;
+    Frame();
+    EXPECT_TRUE(BarDrawn());
+    EXPECT_EQ(StateBlocks(), 2);
+    EXPECT_EQ(PopupList[0].age, 16.0f);
+    // Nothing existed to be told of the loss, so nothing is told of the reset.
+    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontOnLostDevice), 0);
+    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontOnResetDevice), 0);
 }
 
 // A lost device: the game can only Reset it once the popup fonts and sprite

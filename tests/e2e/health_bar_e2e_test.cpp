@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/image_checks.h"
 #include "e2e/simhost_run.h"
 
 namespace lumora::e2e {
@@ -70,9 +71,11 @@ TEST_F(HealthBarOnScreen, DrawsTheWorkedLayoutAtItsScreenPoint) {
         "SetTextureStageState 0 1 2", "SetTextureStageState 0 2 0",
         "SetTextureStageState 0 4 2", "SetTextureStageState 0 5 0",
         "SetPixelShader null", "SetVertexShader null"};
-    ASSERT_GE(frame->calls.size(), stateSetup.size());
-    EXPECT_EQ(std::vector<std::string>(frame->calls.begin(),
-                                       frame->calls.begin() + stateSetup.size()),
+    // The device is asked first; the bar's pass follows.
+    ASSERT_GE(frame->calls.size(), stateSetup.size() + 1);
+    EXPECT_EQ(frame->calls.front(), "TestCooperativeLevel hr=0x0");
+    EXPECT_EQ(std::vector<std::string>(frame->calls.begin() + 1,
+                                       frame->calls.begin() + 1 + stateSetup.size()),
               stateSetup);
     EXPECT_EQ(frame->calls.back(), "StateBlock.Release refs=0");
     EXPECT_EQ(frame->calls[frame->calls.size() - 2], "StateBlock.Apply");
@@ -159,6 +162,29 @@ TEST_F(HealthBarOnScreen, AHitPutsAPopupInTheList) {
     EXPECT_EQ(run.Frame(1)->Count("CreateStateBlock"), 1);
     EXPECT_EQ(run.Frame(2)->Count("CreateStateBlock"), 2);
     EXPECT_EQ(run.Frame(2)->Rects()[2].right, 370.0f + 36.0f);
+}
+
+// No popup has been shown, so no popup object exists to notice the loss: the
+// device is asked all the same, and the bar waits until it is usable again.
+TEST_F(HealthBarOnScreen, WaitsForALostDeviceBeforeAnyPopupExists) {
+    const RunResult run = game_.Run(std::string(kPlainView) +
+                                    "frame\n"
+                                    "save empty.png\n"
+                                    "ped t at 0 10 -1.15 health 100\n"
+                                    "target t\n"
+                                    "cooperative-level lost\n"
+                                    "frame\n"
+                                    "save lost.png\n"
+                                    "cooperative-level ok\n"
+                                    "frame\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const DeviceFrame* lost = run.Frame(2);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->calls, std::vector<std::string>{"TestCooperativeLevel hr=0x88760868"});
+    const Image empty = run.SavedFrame("empty.png");
+    EXPECT_EQ(FindChanges(run.SavedFrame("lost.png"), empty, 40).count, 0);
+    EXPECT_EQ(run.Frame(3)->Count("CreateStateBlock"), 1);
+    EXPECT_EQ(run.Frame(3)->Rects().size(), 3u);
 }
 
 }  // namespace

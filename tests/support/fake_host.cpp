@@ -147,6 +147,10 @@ void FakeHost::SetPoolRecords(bool present) {
     WriteField(pool_, kPoolSlotsOffset, present ? AddressOf(poolRecords_) : HostAddress{0});
 }
 
+void FakeHost::SetPoolRecordsFrom(std::int32_t slot) {
+    WriteField(pool_, kPoolSlotsOffset, AddressOf(PoolVehicle(slot)));
+}
+
 void FakeHost::SetPoolFlags(bool present) {
     WriteField(pool_, kPoolFlagsOffset, present ? AddressOf(poolFlags_) : HostAddress{0});
 }

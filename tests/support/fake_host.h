@@ -55,6 +55,9 @@ public:
     // PoolVehicle keeps giving the records laid out.
     void SetPoolInCell(bool present);
     void SetPoolRecords(bool present);
+    // Moves the pool's record array to start at the record laid out for
+    // slot (0 puts it back); the flags keep their place.
+    void SetPoolRecordsFrom(std::int32_t slot);
     void SetPoolFlags(bool present);
     void SetSlotCount(std::int32_t count);
     Vehicle* PoolVehicle(std::int32_t slot) const;

@@ -23,8 +23,11 @@ public:
     static void Reset() {
         TargetTracker = TargetTrackerState{};
         prevTimeMs = 0;
-        std::vector<Popup>().swap(PopupList);
-        decltype(LastHealth)().swap(LastHealth);
+        // As loaded: only the popup list's reserved room, no vehicle table.
+        std::vector<Popup> popups;
+        popups.reserve(kPopupListCapacity);
+        PopupList.swap(popups);
+        LastHealth = VehicleHealthTable{};
         decltype(SeenThisFrame)().swap(SeenThisFrame);
     }
 

@@ -16,6 +16,7 @@
 #include "support/fake_host.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
+#include "support/tracked_vehicles.h"
 
 namespace lumora {
 namespace {
@@ -26,10 +27,7 @@ using test::FreshProcessState;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr std::int32_t kSlots = 8;
 
-// The table as an ordered map, for comparing whole tables.
-std::map<const Vehicle*, float> Table() {
-    return {LastHealth.begin(), LastHealth.end()};
-}
+std::map<const Vehicle*, float> Table() { return test::TrackedVehicles(); }
 
 // The game with a pool of kSlots empty slots, the camera at the origin and
 // the player on foot there, with the default settings (MaxDist 40, MinDamage 1).
@@ -103,8 +101,8 @@ TEST_P(VehicleDropTest, ShowsDropsOfAtLeastMinDamageAndRecordsEveryHealth) {
         EXPECT_TRUE(popup.vehicle);
         EXPECT_FALSE(popup.kill);
     }
-    ASSERT_EQ(LastHealth.size(), 1u);
-    const float recorded = LastHealth.begin()->second;
+    ASSERT_EQ(Table().size(), 1u);
+    const float recorded = Table().begin()->second;
     if (std::isnan(c.healths.back())) {
         EXPECT_TRUE(std::isnan(recorded));
     } else {
@@ -159,7 +157,7 @@ TEST_F(VehicleTrackerTest, TheRangeEdgeIsInAndAVehicleBeyondStartsAfresh) {
     EXPECT_EQ(PopupAmounts(), std::vector<float>{10.0f});
 
     RunHealths(beyond, {900.0f});
-    EXPECT_EQ(LastHealth.count(vehicle), 0u);
+    EXPECT_EQ(Table().count(vehicle), 0u);
 
     // Back in range with less health: a first sighting again.
     RunHealths(edge, {800.0f});
@@ -173,7 +171,7 @@ TEST_F(VehicleTrackerTest, ThePlayersOwnVehicleIsNeverTracked) {
     Vehicle* mine = Place(0, {0.0f, 5.0f, 0.0f}, 1000.0f);
     Vehicle* other = Place(1, {0.0f, 6.0f, 0.0f}, 700.0f);
     Poll();
-    ASSERT_EQ(LastHealth.size(), 2u);
+    ASSERT_EQ(Table().size(), 2u);
 
     // Getting in sweeps its entry; its damage meanwhile shows nothing.
     host_.SetPedVehicle(player_, mine);
@@ -215,6 +213,34 @@ TEST_F(VehicleTrackerTest, ANewVehicleInAReusedRecordTakesOverTheEntry) {
     RunHealths({0.0f, 5.0f, 0.0f}, {300.0f});
     EXPECT_EQ(PopupList.size(), 1u);
     EXPECT_EQ(Table(), (std::map<const Vehicle*, float>{{host_.PoolVehicle(0), 300.0f}}));
+}
+
+// The game never moves its pool's records, but the table knows vehicles by
+// their addresses, not by their slot numbers.
+TEST_F(VehicleTrackerTest, EntriesFollowTheirRecordsWhenThePoolsArrayMoves) {
+    Vehicle* a = Place(1, {0.0f, 5.0f, 0.0f}, 1000.0f);
+    Vehicle* b = Place(2, {0.0f, 6.0f, 0.0f}, 800.0f);
+    Poll();
+
+    // One record later: a is in slot 0 now, b in slot 1.
+    host_.SetPoolRecordsFrom(1);
+    host_.SetSlotCount(kSlots - 1);
+    host_.SetSlotEmpty(2, true);
+    host_.SetSlotEmpty(0, false);
+    host_.SetVehicleHealth(a, 900.0f);
+    Poll();
+    EXPECT_EQ(PopupAmounts(), std::vector<float>{100.0f});
+    EXPECT_EQ(Table(), (std::map<const Vehicle*, float>{{a, 900.0f}, {b, 800.0f}}));
+
+    // And back: slots 1 and 2 again.
+    host_.SetPoolRecordsFrom(0);
+    host_.SetSlotCount(kSlots);
+    host_.SetSlotEmpty(0, true);
+    host_.SetSlotEmpty(2, false);
+    host_.SetVehicleHealth(b, 750.0f);
+    Poll();
+    EXPECT_EQ(PopupAmounts(), (std::vector<float>{100.0f, 50.0f}));
+    EXPECT_EQ(Table(), (std::map<const Vehicle*, float>{{a, 900.0f}, {b, 750.0f}}));
 }
 
 struct BrokenPoolCase {
@@ -262,12 +288,12 @@ TEST_F(VehicleTrackerTest, SlotsPastTheCountAreNotWalked) {
     Place(0, {0.0f, 5.0f, 0.0f}, 1000.0f);
     Vehicle* last = Place(kSlots - 1, {0.0f, 6.0f, 0.0f}, 1000.0f);
     Poll();
-    ASSERT_EQ(LastHealth.size(), 2u);
+    ASSERT_EQ(Table().size(), 2u);
     host_.SetSlotCount(kSlots - 1);
     host_.SetVehicleHealth(last, 10.0f);
     Poll();
-    EXPECT_EQ(LastHealth.size(), 1u);
-    EXPECT_EQ(LastHealth.count(last), 0u);
+    EXPECT_EQ(Table().size(), 1u);
+    EXPECT_EQ(Table().count(last), 0u);
     EXPECT_TRUE(PopupList.empty());
 }
 
@@ -469,9 +495,17 @@ TEST_F(VehicleTrackerTest, TheTableHoldsExactlyTheVehiclesInRange) {
             }
         }
         ASSERT_EQ(Table(), expected) << "step " << step;
-        const std::set<const Vehicle*> seen(SeenThisFrame.begin(), SeenThisFrame.end());
-        ASSERT_EQ(seen.size(), SeenThisFrame.size()) << "step " << step;
-        ASSERT_EQ(seen.size(), expected.size()) << "step " << step;
+        std::set<const Vehicle*> seen;
+        std::set<const Vehicle*> inRange;
+        for (std::size_t slot = 0; slot < SeenThisFrame.size(); ++slot) {
+            if (SeenThisFrame[slot] != 0) {
+                seen.insert(host_.PoolVehicle(static_cast<std::int32_t>(slot)));
+            }
+        }
+        for (const auto& [vehicle, health] : expected) {
+            inRange.insert(vehicle);
+        }
+        ASSERT_EQ(seen, inRange) << "step " << step;
         inRangeSeen += expected.size();
     }
     // The walk must have met a fair mix, not an empty table every time.
