@@ -5,21 +5,32 @@
 //   size 800 600                  render target size (before the first frame)
 //   build-word 0x16197BE9         the word at 0x401000 that tells the game's build
 //   site-bytes frame|patch B0 B1 B2 B3 B4   overwrites a call site (hex bytes)
+//   locale NAME                   sets the C library's locale (msvcrt's, the
+//                                 plug-in's too), e.g. German_Germany.1252
 //   load Lumora.asi               LoadLibrary of a file in the game folder
 //   device on|off                 the device cell holds the device, or null
 //   player on|off                 FindPlayerPed finds the player, or nothing
 //   camera X Y Z [YAW [FOV]]      metres, degrees
+//   projection camera|reject|fixed X Y   what the game's world-to-screen
+//                                 routine does: project through the camera
+//                                 (default), reject every point, or accept
+//                                 every point at (X, Y)
 //   ped ID [at X Y Z] [health H] [armour A]   (ID "player" is the player)
+//                                 numbers may be nan, inf, -inf or 1e30
 //   target ID|none                what the player aims at
 //   vehicle ID [at X Y Z] [health H]
 //   remove-vehicle ID             empties its pool slot
 //   player-vehicle ID|none
 //   pool on|off|slots N           the pool cell, or the slot count it reports
+//   pool-array records|flags null|on   the pool's record or flag array pointer
 //   clock MS                      sets the game clock
 //   clock-step MS                 advance of the clock per frame (default 16)
 //   world on|off                  draw pedestrians and vehicles, or sky and ground only
 //   frame [N]                     renders N frames, each executing the call at 0x53E293
 //   save NAME                     saves the last frame as NAME (.png added if missing)
+//   record on|off                 whether later frames write their device calls
+//                                 (failed calls are logged either way)
+//   memory                        logs the process's private bytes
 //   patch-event                   executes the call at 0x748CFB
 //   sites                         logs both call sites and the patched byte
 //   cooperative-level ok|lost|not-reset   what TestCooperativeLevel reports
