@@ -25,6 +25,7 @@ struct DeviceFrame {
 
     int Count(const std::string& callName) const;  // calls whose first word is callName
     std::vector<DrawnRect> Rects() const;          // 20-byte-stride strips, in order
+    std::vector<std::string> Texts() const;        // the text of each DrawTextA, in order
 };
 
 struct RunResult {
@@ -67,5 +68,11 @@ private:
 
 // Parses "key=value" out of a log line; "" when absent.
 std::string Field(const std::string& line, const std::string& key);
+
+// The game went on through the whole scenario: the host ran it to its end,
+// every frame's call returned the game routine's result with the caller's
+// registers intact, and no device call made inside the frame hook failed.
+// Gives the number of frames played.
+int ExpectGameWentOn(const RunResult& run);
 
 }  // namespace lumora::e2e
