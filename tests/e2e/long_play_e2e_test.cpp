@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -18,6 +19,8 @@
 namespace lumora::e2e {
 namespace {
 
+// make test plays this many frames; make long-play as many as
+// LUMORA_LONG_PLAY_FRAMES asks (a multiple of kSampleEvery).
 constexpr int kFrames = 2000;
 constexpr int kSampleEvery = 100;
 // The popup fonts and sprite, the popup list's and the vehicle table's
@@ -168,6 +171,11 @@ const char* const kStillDraws =
     "ped p0 health 50\n"
     "frame\n";
 
+int FramesToPlay() {
+    const char* asked = std::getenv("LUMORA_LONG_PLAY_FRAMES");
+    return asked != nullptr && std::atoi(asked) > kWarmUpFrames ? std::atoi(asked) : kFrames;
+}
+
 struct MemorySample {
     int frame = 0;
     long committed = 0;
@@ -185,16 +193,21 @@ TEST(LongPlay, MemoryStaysFlatAndEveryFrameComesBackIntact) {
     SimHostGame game;
     game.InstallPlugin();
     game.WriteFile("Lumora.ini", kLongPlaySettings);
-    const RunResult run = game.Run(ChurningGame(20240501).Scenario(kFrames) + kStillDraws);
-    EXPECT_EQ(ExpectGameWentOn(run), kFrames + 2);
-    // The device came back from each loss.
-    EXPECT_EQ(run.LogLines("reset ").size(), static_cast<std::size_t>(kFrames / kLostEvery));
+    const int frames = FramesToPlay();
+    // A frame takes 50 to 100 ms under emulation, more on a busy machine.
+    const RunResult run =
+        game.Run(ChurningGame(20240501).Scenario(frames) + kStillDraws, 120 + frames / 3);
+    EXPECT_EQ(ExpectGameWentOn(run), frames + 2);
+    // The device came back from each loss; its resets come 252 frames into each stretch.
+    EXPECT_EQ(run.LogLines("reset ").size(),
+              static_cast<std::size_t>((frames - 253) / kLostEvery + 1));
     for (const std::string& reset : run.LogLines("reset ")) {
         EXPECT_EQ(reset, "reset hr=0x0");
     }
 
     const std::vector<MemorySample> samples = MemorySamples(run);
-    ASSERT_EQ(samples.size(), static_cast<std::size_t>(kFrames / kSampleEvery + 1));
+    ASSERT_EQ(samples.size(),
+              static_cast<std::size_t>((frames + kSampleEvery - 1) / kSampleEvery + 1));
     const auto warm = std::find_if(samples.begin(), samples.end(),
                                    [](const MemorySample& s) { return s.frame >= kWarmUpFrames; });
     ASSERT_NE(warm, samples.end());
@@ -203,12 +216,15 @@ TEST(LongPlay, MemoryStaysFlatAndEveryFrameComesBackIntact) {
         figures += " " + std::to_string(s.frame) + ":" + std::to_string(s.committed / 1024) + "K";
     }
     std::printf("committed private memory by frame:%s\n", figures.c_str());
-    for (auto s = warm; s != samples.end(); ++s) {
-        EXPECT_LE(std::labs(s->committed - warm->committed), kFlatMarginBytes)
-            << "at frame " << s->frame << " against frame " << warm->frame << ";" << figures;
-    }
+    const auto drift = [&](const MemorySample& s) {
+        return std::labs(s.committed - warm->committed);
+    };
+    const auto worst = std::max_element(
+        warm, samples.end(), [&](const auto& a, const auto& b) { return drift(a) < drift(b); });
+    EXPECT_LE(drift(*worst), kFlatMarginBytes)
+        << "at frame " << worst->frame << " against frame " << warm->frame;
 
-    const DeviceFrame* last = run.Frame(kFrames + 2);
+    const DeviceFrame* last = run.Frame(frames + 2);
     ASSERT_NE(last, nullptr);
     EXPECT_GE(last->Rects().size(), 3u);
     const std::vector<std::string> texts = last->Texts();

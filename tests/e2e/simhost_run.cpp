@@ -168,7 +168,7 @@ bool SimHostGame::Exists(const std::string& name) const {
     return fs::exists(Path(name));
 }
 
-RunResult SimHostGame::Run(const std::string& scenario) const {
+RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) const {
     static int runs = 0;
     RunResult result;
     result.outDir = root_ + "/out" + std::to_string(++runs);
@@ -176,11 +176,12 @@ RunResult SimHostGame::Run(const std::string& scenario) const {
     const std::string scenarioPath = result.outDir + "/scenario.txt";
     std::ofstream(scenarioPath, std::ios::binary) << scenario;
 
-    const std::string command =
-        "timeout 600 env LUMORA_WIN32_BUILD_DIR='" LUMORA_WIN32_BUILD_DIR "' '" LUMORA_SOURCE_DIR
-        "/scripts/run-simhost.sh' '" LUMORA_WINE_SESSION_DIR "' '" +
-        gameDir_ + "' '" + scenarioPath + "' '" + result.outDir + "' > '" + result.outDir +
-        "/output.txt' 2>&1";
+    const std::string command = "timeout " + std::to_string(timeoutSeconds) +
+                                " env LUMORA_WIN32_BUILD_DIR='" LUMORA_WIN32_BUILD_DIR
+                                "' '" LUMORA_SOURCE_DIR
+                                "/scripts/run-simhost.sh' '" LUMORA_WINE_SESSION_DIR "' '" +
+                                gameDir_ + "' '" + scenarioPath + "' '" + result.outDir + "' > '" +
+                                result.outDir + "/output.txt' 2>&1";
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = Slurp(result.outDir + "/output.txt");

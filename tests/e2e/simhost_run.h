@@ -58,8 +58,9 @@ public:
     std::string ReadFile(const std::string& name) const;
     bool Exists(const std::string& name) const;
 
-    // Runs a scenario script (see simhost/scenario.h) in a fresh output folder.
-    RunResult Run(const std::string& scenario) const;
+    // Runs a scenario script (see simhost/scenario.h) in a fresh output folder;
+    // a host still running after timeoutSeconds is stopped.
+    RunResult Run(const std::string& scenario, int timeoutSeconds = 600) const;
 
 private:
     std::string root_;
