@@ -30,7 +30,9 @@
 //   save NAME                     saves the last frame as NAME (.png added if missing)
 //   record on|off                 whether later frames write their device calls
 //                                 (failed calls are logged either way)
-//   memory                        logs the process's private bytes
+//   memory                        logs the process's private bytes, as
+//                                 GetProcessMemoryInfo gives them (0 under Wine)
+//                                 and summed over its committed private regions
 //   patch-event                   executes the call at 0x748CFB
 //   sites                         logs both call sites and the patched byte
 //   cooperative-level ok|lost|not-reset   what TestCooperativeLevel reports
