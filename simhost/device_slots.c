@@ -1,9 +1,10 @@
 #define CINTERFACE
-#include "device_slots.h"
+#include <stddef.h>
 
 #include <d3d9.h>
 #include <d3dx9.h>
-#include <stddef.h>
+
+#include "device_slots.h"
 
 #define SLOT(interface, method) ((int)(offsetof(interface##Vtbl, method) / sizeof(void*)))
 
