@@ -43,5 +43,11 @@ bench: asi
 	./scripts/bench.sh
 	./scripts/measure-in-host.sh
 
+# The simulated host's long play for FRAMES frames (make test plays 2000).
+.PHONY: long-play
+FRAMES ?= 20000
+long-play: asi native
+	./scripts/long-play.sh $(FRAMES)
+
 clean:
 	rm -rf build demo

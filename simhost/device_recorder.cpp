@@ -1,15 +1,21 @@
 #include "device_recorder.h"
 
+#include <d3dx9.h>
+
+#include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "device_slots.h"
+#include "host_log.h"
 
 namespace simhost {
 namespace {
 
 std::FILE* callLog = nullptr;
-bool recording = false;
+bool recording = false;    // inside a frame's hooked call
+bool writingCalls = true;  // and its calls go to the file
+int recordedFrame = 0;
 HRESULT reportedCooperativeLevel = D3D_OK;
 
 struct ScreenVertex {
@@ -17,17 +23,23 @@ struct ScreenVertex {
     D3DCOLOR color;
 };
 
+// Whether calls are written now: the wrappers build their lines only then,
+// which would otherwise cost more than the frame itself.
+bool Writing() { return recording && writingCalls && callLog != nullptr; }
+
 void Record(const std::string& line) {
-    if (recording && callLog != nullptr) {
+    if (Writing()) {
         std::fputs(line.c_str(), callLog);
         std::fputc('\n', callLog);
     }
 }
 
+// As printf's %g would write it in the C locale, whatever locale the scenario set.
 std::string Number(float value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, written.ptr);
 }
 
 std::string Hex(unsigned long value) {
@@ -38,6 +50,16 @@ std::string Hex(unsigned long value) {
 
 std::string Pointer(const void* p) {
     return p == nullptr ? "null" : "set";
+}
+
+// A call made inside the frame's hooked call that failed goes into the host
+// log, whether or not the frame's calls are written out.
+HRESULT Checked(const char* call, HRESULT hr) {
+    if (recording && FAILED(hr)) {
+        HostLog(Format("device-call-failed frame=%d call=%s hr=0x%lx", recordedFrame, call,
+                       static_cast<unsigned long>(hr)));
+    }
+    return hr;
 }
 
 // Swaps one entry of a COM method table, keeping the old one.
@@ -88,28 +110,36 @@ StateBlockApplyFn originalStateBlockApply;
 StateBlockReleaseFn originalStateBlockRelease;
 
 HRESULT WINAPI RecordStateBlockApply(IDirect3DStateBlock9* block) {
-    Record("StateBlock.Apply");
-    return originalStateBlockApply(block);
+    if (Writing()) {
+        Record("StateBlock.Apply");
+    }
+    return Checked("StateBlock.Apply", originalStateBlockApply(block));
 }
 
 ULONG WINAPI RecordStateBlockRelease(IDirect3DStateBlock9* block) {
     const ULONG left = originalStateBlockRelease(block);
-    Record("StateBlock.Release refs=" + std::to_string(left));
+    if (Writing()) {
+        Record("StateBlock.Release refs=" + std::to_string(left));
+    }
     return left;
 }
 
 HRESULT WINAPI RecordTestCooperativeLevel(IDirect3DDevice9* device) {
     const HRESULT real = originalTestCooperativeLevel(device);
     const HRESULT reported = FAILED(real) ? real : reportedCooperativeLevel;
-    Record("TestCooperativeLevel hr=" + Hex(static_cast<unsigned long>(reported)));
+    if (Writing()) {
+        Record("TestCooperativeLevel hr=" + Hex(static_cast<unsigned long>(reported)));
+    }
     return reported;
 }
 
 HRESULT WINAPI RecordCreateStateBlock(IDirect3DDevice9* device, D3DSTATEBLOCKTYPE type,
                                       IDirect3DStateBlock9** block) {
-    const HRESULT hr = originalCreateStateBlock(device, type, block);
-    Record("CreateStateBlock " + std::to_string(type) + " hr=" +
-           Hex(static_cast<unsigned long>(hr)));
+    const HRESULT hr = Checked("CreateStateBlock", originalCreateStateBlock(device, type, block));
+    if (Writing()) {
+        Record("CreateStateBlock " + std::to_string(type) +
+               " hr=" + Hex(static_cast<unsigned long>(hr)));
+    }
     if (SUCCEEDED(hr) && *block != nullptr && originalStateBlockApply == nullptr) {
         Wrap(*block, kStateBlockSlotApply, &RecordStateBlockApply, originalStateBlockApply);
         Wrap(*block, kStateBlockSlotRelease, &RecordStateBlockRelease, originalStateBlockRelease);
@@ -119,40 +149,53 @@ HRESULT WINAPI RecordCreateStateBlock(IDirect3DDevice9* device, D3DSTATEBLOCKTYP
 
 HRESULT WINAPI RecordSetRenderState(IDirect3DDevice9* device, D3DRENDERSTATETYPE state,
                                     DWORD value) {
-    Record("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
-    return originalSetRenderState(device, state, value);
+    if (Writing()) {
+        Record("SetRenderState " + std::to_string(state) + " " + std::to_string(value));
+    }
+    return Checked("SetRenderState", originalSetRenderState(device, state, value));
 }
 
 HRESULT WINAPI RecordSetTexture(IDirect3DDevice9* device, DWORD stage,
                                 IDirect3DBaseTexture9* texture) {
-    Record("SetTexture " + std::to_string(stage) + " " + Pointer(texture));
-    return originalSetTexture(device, stage, texture);
+    if (Writing()) {
+        Record("SetTexture " + std::to_string(stage) + " " + Pointer(texture));
+    }
+    return Checked("SetTexture", originalSetTexture(device, stage, texture));
 }
 
 HRESULT WINAPI RecordSetTextureStageState(IDirect3DDevice9* device, DWORD stage,
                                           D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    Record("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(type) + " " +
-           std::to_string(value));
-    return originalSetTextureStageState(device, stage, type, value);
+    if (Writing()) {
+        Record("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(type) + " " +
+               std::to_string(value));
+    }
+    return Checked("SetTextureStageState",
+                   originalSetTextureStageState(device, stage, type, value));
 }
 
 HRESULT WINAPI RecordSetPixelShader(IDirect3DDevice9* device, IDirect3DPixelShader9* shader) {
-    Record("SetPixelShader " + Pointer(shader));
-    return originalSetPixelShader(device, shader);
+    if (Writing()) {
+        Record("SetPixelShader " + Pointer(shader));
+    }
+    return Checked("SetPixelShader", originalSetPixelShader(device, shader));
 }
 
 HRESULT WINAPI RecordSetVertexShader(IDirect3DDevice9* device, IDirect3DVertexShader9* shader) {
-    Record("SetVertexShader " + Pointer(shader));
-    return originalSetVertexShader(device, shader);
+    if (Writing()) {
+        Record("SetVertexShader " + Pointer(shader));
+    }
+    return Checked("SetVertexShader", originalSetVertexShader(device, shader));
 }
 
 HRESULT WINAPI RecordSetFvf(IDirect3DDevice9* device, DWORD fvf) {
-    Record("SetFVF " + Hex(fvf));
-    return originalSetFvf(device, fvf);
+    if (Writing()) {
+        Record("SetFVF " + Hex(fvf));
+    }
+    return Checked("SetFVF", originalSetFvf(device, fvf));
 }
 
-HRESULT WINAPI RecordDrawPrimitiveUp(IDirect3DDevice9* device, D3DPRIMITIVETYPE type,
-                                     UINT count, const void* vertices, UINT stride) {
+std::string DescribeDrawPrimitiveUp(D3DPRIMITIVETYPE type, UINT count, const void* vertices,
+                                    UINT stride) {
     std::string line = "DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) +
                        " " + std::to_string(stride);
     // Strips of pre-transformed coloured vertices are the overlay's rectangles.
@@ -168,31 +211,179 @@ HRESULT WINAPI RecordDrawPrimitiveUp(IDirect3DDevice9* device, D3DPRIMITIVETYPE 
             line += text;
         }
     }
-    Record(line);
-    return originalDrawPrimitiveUp(device, type, count, vertices, stride);
+    return line;
+}
+
+HRESULT WINAPI RecordDrawPrimitiveUp(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT count,
+                                     const void* vertices, UINT stride) {
+    if (Writing()) {
+        Record(DescribeDrawPrimitiveUp(type, count, vertices, stride));
+    }
+    return Checked("DrawPrimitiveUP",
+                   originalDrawPrimitiveUp(device, type, count, vertices, stride));
 }
 
 HRESULT WINAPI RecordDrawIndexedPrimitiveUp(IDirect3DDevice9* device, D3DPRIMITIVETYPE type,
                                             UINT minIndex, UINT vertexCount, UINT count,
                                             const void* indices, D3DFORMAT format,
                                             const void* vertices, UINT stride) {
-    Record("DrawIndexedPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
-           std::to_string(stride));
-    return originalDrawIndexedPrimitiveUp(device, type, minIndex, vertexCount, count, indices,
-                                          format, vertices, stride);
+    if (Writing()) {
+        Record("DrawIndexedPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) +
+               " " + std::to_string(stride));
+    }
+    return Checked("DrawIndexedPrimitiveUP",
+                   originalDrawIndexedPrimitiveUp(device, type, minIndex, vertexCount, count,
+                                                  indices, format, vertices, stride));
 }
 
 HRESULT WINAPI RecordDrawPrimitive(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, UINT start,
                                    UINT count) {
-    Record("DrawPrimitive " + std::to_string(type) + " " + std::to_string(count));
-    return originalDrawPrimitive(device, type, start, count);
+    if (Writing()) {
+        Record("DrawPrimitive " + std::to_string(type) + " " + std::to_string(count));
+    }
+    return Checked("DrawPrimitive", originalDrawPrimitive(device, type, start, count));
 }
 
 HRESULT WINAPI RecordDrawIndexedPrimitive(IDirect3DDevice9* device, D3DPRIMITIVETYPE type,
                                           INT base, UINT minIndex, UINT vertexCount, UINT start,
                                           UINT count) {
-    Record("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(count));
-    return originalDrawIndexedPrimitive(device, type, base, minIndex, vertexCount, start, count);
+    if (Writing()) {
+        Record("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(count));
+    }
+    return Checked(
+        "DrawIndexedPrimitive",
+        originalDrawIndexedPrimitive(device, type, base, minIndex, vertexCount, start, count));
+}
+
+// Watched for failures only: what D3DX asks of the device on the overlay's behalf.
+using CreateTextureFn = HRESULT(WINAPI*)(IDirect3DDevice9*, UINT, UINT, UINT, DWORD, D3DFORMAT,
+                                         D3DPOOL, IDirect3DTexture9**, HANDLE*);
+using SetTransformFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DTRANSFORMSTATETYPE, const D3DMATRIX*);
+using SetSamplerStateFn = HRESULT(WINAPI*)(IDirect3DDevice9*, DWORD, D3DSAMPLERSTATETYPE, DWORD);
+using SetVertexDeclarationFn = HRESULT(WINAPI*)(IDirect3DDevice9*, IDirect3DVertexDeclaration9*);
+
+CreateTextureFn originalCreateTexture;
+SetTransformFn originalSetTransform;
+SetSamplerStateFn originalSetSamplerState;
+SetVertexDeclarationFn originalSetVertexDeclaration;
+
+HRESULT WINAPI CheckCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT levels,
+                                  DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture9** texture, HANDLE* shared) {
+    return Checked("CreateTexture", originalCreateTexture(device, width, height, levels, usage,
+                                                          format, pool, texture, shared));
+}
+
+HRESULT WINAPI CheckSetTransform(IDirect3DDevice9* device, D3DTRANSFORMSTATETYPE state,
+                                 const D3DMATRIX* matrix) {
+    return Checked("SetTransform", originalSetTransform(device, state, matrix));
+}
+
+HRESULT WINAPI CheckSetSamplerState(IDirect3DDevice9* device, DWORD sampler,
+                                    D3DSAMPLERSTATETYPE type, DWORD value) {
+    return Checked("SetSamplerState", originalSetSamplerState(device, sampler, type, value));
+}
+
+HRESULT WINAPI CheckSetVertexDeclaration(IDirect3DDevice9* device,
+                                         IDirect3DVertexDeclaration9* declaration) {
+    return Checked("SetVertexDeclaration", originalSetVertexDeclaration(device, declaration));
+}
+
+// D3DX's fonts and sprites: the text the overlay draws, and where.
+using FontDrawTextAFn = INT(WINAPI*)(ID3DXFont*, ID3DXSprite*, const char*, INT, RECT*, DWORD,
+                                     D3DCOLOR);
+using SpriteSetTransformFn = HRESULT(WINAPI*)(ID3DXSprite*, const D3DXMATRIX*);
+using SpriteBeginFn = HRESULT(WINAPI*)(ID3DXSprite*, DWORD);
+using SpriteDrawFn = HRESULT(WINAPI*)(ID3DXSprite*, IDirect3DTexture9*, const RECT*,
+                                      const D3DXVECTOR3*, const D3DXVECTOR3*, D3DCOLOR);
+using SpriteEndFn = HRESULT(WINAPI*)(ID3DXSprite*);
+
+FontDrawTextAFn originalFontDrawTextA;
+SpriteSetTransformFn originalSpriteSetTransform;
+SpriteBeginFn originalSpriteBegin;
+SpriteDrawFn originalSpriteDraw;
+SpriteEndFn originalSpriteEnd;
+
+// "DrawTextA LEFT TOP RIGHT BOTTOM COLOR TEXT": the text last, as it may hold spaces.
+INT WINAPI RecordFontDrawTextA(ID3DXFont* font, ID3DXSprite* sprite, const char* text, INT count,
+                               RECT* rect, DWORD format, D3DCOLOR color) {
+    if (Writing()) {
+        const std::string shown = text == nullptr ? std::string()
+                                  : count < 0     ? std::string(text)
+                                              : std::string(text, static_cast<std::size_t>(count));
+        char where[96];
+        std::snprintf(where, sizeof where, "%ld %ld %ld %ld %08lx",
+                      rect != nullptr ? rect->left : 0L, rect != nullptr ? rect->top : 0L,
+                      rect != nullptr ? rect->right : 0L, rect != nullptr ? rect->bottom : 0L,
+                      static_cast<unsigned long>(color));
+        Record(std::string("DrawTextA ") + where + " " + shown);
+    }
+    const INT height = originalFontDrawTextA(font, sprite, text, count, rect, format, color);
+    // A height of 0 for text that has characters is D3DX's way of failing.
+    if (height == 0 && text != nullptr && count != 0 && text[0] != '\0') {
+        Checked("DrawTextA", E_FAIL);
+    }
+    return height;
+}
+
+// "Sprite.SetTransform SCALE X Y": the overlay's transforms only scale and move.
+HRESULT WINAPI RecordSpriteSetTransform(ID3DXSprite* sprite, const D3DXMATRIX* matrix) {
+    if (Writing() && matrix != nullptr) {
+        Record("Sprite.SetTransform " + Number(matrix->_11) + " " + Number(matrix->_41) + " " +
+               Number(matrix->_42));
+    }
+    return Checked("Sprite.SetTransform", originalSpriteSetTransform(sprite, matrix));
+}
+
+HRESULT WINAPI RecordSpriteBegin(ID3DXSprite* sprite, DWORD flags) {
+    if (Writing()) {
+        Record("Sprite.Begin " + Hex(flags));
+    }
+    return Checked("Sprite.Begin", originalSpriteBegin(sprite, flags));
+}
+
+HRESULT WINAPI CheckSpriteDraw(ID3DXSprite* sprite, IDirect3DTexture9* texture, const RECT* rect,
+                               const D3DXVECTOR3* center, const D3DXVECTOR3* position,
+                               D3DCOLOR color) {
+    return Checked("Sprite.Draw",
+                   originalSpriteDraw(sprite, texture, rect, center, position, color));
+}
+
+HRESULT WINAPI RecordSpriteEnd(ID3DXSprite* sprite) {
+    if (Writing()) {
+        Record("Sprite.End");
+    }
+    return Checked("Sprite.End", originalSpriteEnd(sprite));
+}
+
+// The method tables of D3DX's fonts and sprites are shared by all of a kind,
+// so a font and a sprite of our own reveal those the plug-in creates later.
+// They come from the d3dx9_43.dll the plug-in imports: the same module.
+bool InstallD3dxRecorder(IDirect3DDevice9* device) {
+    const HMODULE d3dx = LoadLibraryA("d3dx9_43.dll");
+    if (d3dx == nullptr) {
+        return false;
+    }
+    const auto createFont = reinterpret_cast<decltype(&D3DXCreateFontA)>(
+        reinterpret_cast<void*>(GetProcAddress(d3dx, "D3DXCreateFontA")));
+    const auto createSprite = reinterpret_cast<decltype(&D3DXCreateSprite)>(
+        reinterpret_cast<void*>(GetProcAddress(d3dx, "D3DXCreateSprite")));
+    ID3DXFont* font = nullptr;
+    ID3DXSprite* sprite = nullptr;
+    if (createFont == nullptr || createSprite == nullptr ||
+        FAILED(createFont(device, 12, 0, FW_NORMAL, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial", &font)) ||
+        FAILED(createSprite(device, &sprite))) {
+        return false;
+    }
+    Wrap(font, kFontSlotDrawTextA, &RecordFontDrawTextA, originalFontDrawTextA);
+    Wrap(sprite, kSpriteSlotSetTransform, &RecordSpriteSetTransform, originalSpriteSetTransform);
+    Wrap(sprite, kSpriteSlotBegin, &RecordSpriteBegin, originalSpriteBegin);
+    Wrap(sprite, kSpriteSlotDraw, &CheckSpriteDraw, originalSpriteDraw);
+    Wrap(sprite, kSpriteSlotEnd, &RecordSpriteEnd, originalSpriteEnd);
+    font->Release();
+    sprite->Release();
+    return true;
 }
 
 }  // namespace
@@ -218,11 +409,20 @@ bool InstallDeviceRecorder(IDirect3DDevice9* device, const std::string& logPath)
     Wrap(device, kDeviceSlotDrawPrimitive, &RecordDrawPrimitive, originalDrawPrimitive);
     Wrap(device, kDeviceSlotDrawIndexedPrimitive, &RecordDrawIndexedPrimitive,
          originalDrawIndexedPrimitive);
+    Wrap(device, kDeviceSlotCreateTexture, &CheckCreateTexture, originalCreateTexture);
+    Wrap(device, kDeviceSlotSetTransform, &CheckSetTransform, originalSetTransform);
+    Wrap(device, kDeviceSlotSetSamplerState, &CheckSetSamplerState, originalSetSamplerState);
+    Wrap(device, kDeviceSlotSetVertexDeclaration, &CheckSetVertexDeclaration,
+         originalSetVertexDeclaration);
+    if (!InstallD3dxRecorder(device)) {
+        HostLog("device-recorder: no D3DX font or sprite to wrap; their calls go unrecorded");
+    }
     return true;
 }
 
 void StartRecording(int frame) {
     recording = true;
+    recordedFrame = frame;
     Record("frame " + std::to_string(frame));
 }
 
@@ -236,5 +436,7 @@ void StopRecording() {
 void SetReportedCooperativeLevel(HRESULT level) {
     reportedCooperativeLevel = level;
 }
+
+void WriteFrameCalls(bool write) { writingCalls = write; }
 
 }  // namespace simhost

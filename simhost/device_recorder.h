@@ -8,8 +8,14 @@
 //   SetFVF 0x44
 //   DrawPrimitiveUP 5 2 20 | 368 275 0 1 ff000000 ; 432 275 0 1 ff000000 ; ...
 //
+//   Sprite.SetTransform 1 380 268
+//   DrawTextA 0 0 40 24 ffffffff -12
+//
 // It wraps the device's methods in its method table, so it sees every call
-// whoever makes it.
+// whoever makes it; likewise the methods of D3DX's fonts and sprites. Calls
+// made in the frame's hooked call that fail are noted in the host log, as
+// "device-call-failed frame=N call=NAME hr=0x...", whether or not the frame's
+// calls are written.
 #include <string>
 
 #include <d3d9.h>
@@ -23,5 +29,9 @@ void StopRecording();
 // Makes TestCooperativeLevel report the device lost (D3DERR_DEVICELOST),
 // lost and ready to reset (D3DERR_DEVICENOTRESET), or usable (D3D_OK).
 void SetReportedCooperativeLevel(HRESULT level);
+
+// Whether the frames from now on write their calls to the file (the default);
+// long runs leave them out, as writing them costs more than the frame.
+void WriteFrameCalls(bool write);
 
 }  // namespace simhost

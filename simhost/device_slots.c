@@ -2,6 +2,7 @@
 #include <stddef.h>
 
 #include <d3d9.h>
+#include <d3dx9.h>
 
 #include "device_slots.h"
 
@@ -21,3 +22,14 @@ const int kDeviceSlotDrawPrimitive = SLOT(IDirect3DDevice9, DrawPrimitive);
 const int kDeviceSlotDrawIndexedPrimitive = SLOT(IDirect3DDevice9, DrawIndexedPrimitive);
 const int kStateBlockSlotApply = SLOT(IDirect3DStateBlock9, Apply);
 const int kStateBlockSlotRelease = SLOT(IDirect3DStateBlock9, Release);
+
+const int kDeviceSlotCreateTexture = SLOT(IDirect3DDevice9, CreateTexture);
+const int kDeviceSlotSetTransform = SLOT(IDirect3DDevice9, SetTransform);
+const int kDeviceSlotSetSamplerState = SLOT(IDirect3DDevice9, SetSamplerState);
+const int kDeviceSlotSetVertexDeclaration = SLOT(IDirect3DDevice9, SetVertexDeclaration);
+
+const int kFontSlotDrawTextA = SLOT(ID3DXFont, DrawTextA);
+const int kSpriteSlotSetTransform = SLOT(ID3DXSprite, SetTransform);
+const int kSpriteSlotBegin = SLOT(ID3DXSprite, Begin);
+const int kSpriteSlotDraw = SLOT(ID3DXSprite, Draw);
+const int kSpriteSlotEnd = SLOT(ID3DXSprite, End);

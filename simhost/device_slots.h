@@ -20,6 +20,19 @@ extern const int kDeviceSlotDrawIndexedPrimitive;
 extern const int kStateBlockSlotApply;
 extern const int kStateBlockSlotRelease;
 
+/* Watched for failures only: calls D3DX makes on the device for the overlay. */
+extern const int kDeviceSlotCreateTexture;
+extern const int kDeviceSlotSetTransform;
+extern const int kDeviceSlotSetSamplerState;
+extern const int kDeviceSlotSetVertexDeclaration;
+
+/* D3DX9's font and sprite: every object of a kind shares one method table. */
+extern const int kFontSlotDrawTextA;
+extern const int kSpriteSlotSetTransform;
+extern const int kSpriteSlotBegin;
+extern const int kSpriteSlotDraw;
+extern const int kSpriteSlotEnd;
+
 #ifdef __cplusplus
 }
 #endif

@@ -146,7 +146,7 @@ extern "C" std::uint8_t __cdecl HostWorldToScreen(const Point3* world, Point3* s
                                                   float* outW, float* outH) {
     ++counts.worldToScreen;
     Point3 projected;
-    if (!ProjectToScreen(*world, projected)) {
+    if (!ProjectForHostRoutine(*world, projected)) {
         return 0;
     }
     *screen = projected;

@@ -1,7 +1,11 @@
 #include "scenario.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
+#include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,8 +42,12 @@ struct Run {
 using Words = std::vector<std::string>;
 using Command = std::function<bool(Run&, const Words&, std::string&)>;
 
+// The C locale's way whatever locale the scenario set ("locale"), and nan
+// and inf as hostile values.
 float Float(const std::string& text) {
-    return std::strtof(text.c_str(), nullptr);
+    float value = 0.0f;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 bool EnsureRenderer(Run& run, std::string& whyNot) {
@@ -104,6 +112,26 @@ void RunFrame(Run& run, FrameTimes* measured) {
         measured->inCall += callEnd - callStart;
         measured->whole += NowSeconds() - frameStart;
     }
+}
+
+// The committed private memory of the process, region by region. Windows
+// reports the same as its private bytes; Wine's GetProcessMemoryInfo leaves
+// those at 0, and this sum sees what Windows code (the plug-in, D3DX, the C
+// library's heaps) holds, not what Wine's own Unix libraries allocate.
+std::size_t CommittedPrivateBytes() {
+    std::size_t total = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    for (auto* at = static_cast<const char*>(nullptr);
+         VirtualQuery(at, &region, sizeof region) == sizeof region;
+         at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+            total += region.RegionSize;
+        }
+        if (region.RegionSize == 0) {
+            break;
+        }
+    }
+    return total;
 }
 
 // Keyword arguments after a command's first words: "at X Y Z", "health H", "armour A".
@@ -182,6 +210,19 @@ const std::map<std::string, Command>& Commands() {
              SetFrameCallNesting(executions);
              return true;
          }},
+        {"locale",
+         [](Run&, const Words& w, std::string& why) {
+             // msvcrt's locale is the process's: the plug-in's C library shares it.
+             const char* name = std::setlocale(LC_ALL, w.at(1).c_str());
+             if (name == nullptr) {
+                 why = "the C library has no locale \"" + w[1] + "\"";
+                 return false;
+             }
+             char sample[16];
+             std::snprintf(sample, sizeof sample, "%.1f", 30.5);
+             HostLog(Format("locale name=%s printf=%s", name, sample));
+             return true;
+         }},
         {"load",
          [](Run& run, const Words& w, std::string& why) {
              if (!EnsureRenderer(run, why)) {
@@ -219,6 +260,19 @@ const std::map<std::string, Command>& Commands() {
              if (w.size() > 4) camera.yawDegrees = Float(w[4]);
              if (w.size() > 5) camera.fovDegrees = Float(w[5]);
              SetCamera(camera);
+             return true;
+         }},
+        {"projection",
+         [](Run&, const Words& w, std::string& why) {
+             if (w.at(1) == "camera" || w[1] == "reject") {
+                 SetHostProjection(w[1] == "camera" ? HostProjection::kCamera
+                                                    : HostProjection::kRejectAll);
+             } else if (w[1] == "fixed" && w.size() == 4) {
+                 SetHostProjection(HostProjection::kFixed, Float(w[2]), Float(w[3]));
+             } else {
+                 why = "projection takes camera, reject or fixed X Y";
+                 return false;
+             }
              return true;
          }},
         {"ped",
@@ -276,6 +330,16 @@ const std::map<std::string, Command>& Commands() {
              }
              return true;
          }},
+        {"pool-array",
+         [](Run&, const Words& w, std::string& why) {
+             if (w.size() != 3 || (w[1] != "records" && w[1] != "flags") ||
+                 (w[2] != "null" && w[2] != "on")) {
+                 why = "pool-array takes records|flags null|on";
+                 return false;
+             }
+             SetPoolArray(w[1] == "records", w[2] == "on");
+             return true;
+         }},
         {"clock",
          [](Run&, const Words& w, std::string&) {
              SetClock(static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0)));
@@ -315,6 +379,27 @@ const std::map<std::string, Command>& Commands() {
                  return false;
              }
              HostLog(Format("saved %s frame=%d", name.c_str(), run.frames));
+             return true;
+         }},
+        {"record",
+         [](Run&, const Words& w, std::string&) {
+             WriteFrameCalls(w.at(1) == "on");
+             return true;
+         }},
+        {"memory",
+         [](Run& run, const Words&, std::string& why) {
+             PROCESS_MEMORY_COUNTERS_EX counters = {};
+             counters.cb = sizeof counters;
+             if (!GetProcessMemoryInfo(GetCurrentProcess(),
+                                       reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                       sizeof counters)) {
+                 why = "GetProcessMemoryInfo failed";
+                 return false;
+             }
+             HostLog(Format("memory frame=%d private=%lu committed=%lu working-set=%lu", run.frames,
+                            static_cast<unsigned long>(counters.PrivateUsage),
+                            static_cast<unsigned long>(CommittedPrivateBytes()),
+                            static_cast<unsigned long>(counters.WorkingSetSize)));
              return true;
          }},
         {"patch-event",

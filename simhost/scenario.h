@@ -11,21 +11,34 @@
 //                                 (cdecl) or the routine pops (stdcall)
 //   nest N                        each frame executes the call at 0x53E293 N times,
 //                                 each from inside the routine of the one before
+//   locale NAME                   sets the C library's locale (msvcrt's, the
+//                                 plug-in's too), e.g. German_Germany.1252
 //   load Lumora.asi               LoadLibrary of a file in the game folder
 //   device on|off                 the device cell holds the device, or null
 //   player on|off                 FindPlayerPed finds the player, or nothing
 //   camera X Y Z [YAW [FOV]]      metres, degrees
+//   projection camera|reject|fixed X Y   what the game's world-to-screen
+//                                 routine does: project through the camera
+//                                 (default), reject every point, or accept
+//                                 every point at (X, Y)
 //   ped ID [at X Y Z] [health H] [armour A]   (ID "player" is the player)
+//                                 numbers may be nan, inf, -inf or 1e30
 //   target ID|none                what the player aims at
 //   vehicle ID [at X Y Z] [health H]
 //   remove-vehicle ID             empties its pool slot
 //   player-vehicle ID|none
 //   pool on|off|slots N           the pool cell, or the slot count it reports
+//   pool-array records|flags null|on   the pool's record or flag array pointer
 //   clock MS                      sets the game clock
 //   clock-step MS                 advance of the clock per frame (default 16)
 //   world on|off                  draw pedestrians and vehicles, or sky and ground only
 //   frame [N]                     renders N frames, each executing the call at 0x53E293
 //   save NAME                     saves the last frame as NAME (.png added if missing)
+//   record on|off                 whether later frames write their device calls
+//                                 (failed calls are logged either way)
+//   memory                        logs the process's private bytes, as
+//                                 GetProcessMemoryInfo gives them (0 under Wine)
+//                                 and summed over its committed private regions
 //   patch-event                   executes the call at 0x748CFB
 //   sites                         logs both call sites and the patched byte
 //   cooperative-level ok|lost|not-reset   what TestCooperativeLevel reports

@@ -16,6 +16,8 @@ constexpr std::size_t kMaxPeds = 64;
 constexpr std::size_t kPoolRecordSize = 16;
 
 Scene scene;
+HostProjection hostProjection = HostProjection::kCamera;
+Point3 fixedScreenPoint;
 
 // All host records live here: below 4 GiB, as every address in a 32-bit process.
 struct Arena {
@@ -199,6 +201,11 @@ void SetPoolPresent(bool present) {
         present ? Address(arena.pool) : 0u);
 }
 
+void SetPoolArray(bool records, bool present) {
+    std::uint8_t* array = records ? arena.slots : arena.flags;
+    Put(arena.pool, records ? 0x0 : 0x4, present ? Address(array) : 0u);
+}
+
 std::uint8_t* VehicleRecord(int slot) {
     return arena.slots + static_cast<std::size_t>(slot) * kVehicleRecordStride;
 }
@@ -220,6 +227,24 @@ bool ProjectToScreen(const Point3& world, Point3& screen) {
     screen.y = static_cast<float>(scene.height) * 0.5f - dz / forward * focal;
     screen.z = forward;
     return true;
+}
+
+void SetHostProjection(HostProjection mode, float fixedX, float fixedY) {
+    hostProjection = mode;
+    fixedScreenPoint = Point3{fixedX, fixedY, 1.0f};
+}
+
+bool ProjectForHostRoutine(const Point3& world, Point3& screen) {
+    switch (hostProjection) {
+        case HostProjection::kRejectAll:
+            return false;
+        case HostProjection::kFixed:
+            screen = fixedScreenPoint;
+            return true;
+        case HostProjection::kCamera:
+            break;
+    }
+    return ProjectToScreen(world, screen);
 }
 
 }  // namespace simhost

@@ -71,11 +71,18 @@ void WriteVehicle(const VehicleState& vehicle);
 void RemoveVehicle(const std::string& id);         // marks its slot empty
 void SetPoolSlotCount(int count);                  // count the pool reports
 void SetPoolPresent(bool present);
+void SetPoolArray(bool records, bool present);  // records or flags: pointer or null
 std::uint8_t* VehicleRecord(int slot);
 
 // The world-to-screen projection the host's routine performs: false for a
 // point at or behind the camera's near plane. screen gets x, y in pixels of
 // the render target and the depth in z.
 bool ProjectToScreen(const Point3& world, Point3& screen);
+
+// What the game's world-to-screen routine does: ProjectToScreen, or reject
+// every point, or accept every point at one fixed screen position.
+enum class HostProjection { kCamera, kRejectAll, kFixed };
+void SetHostProjection(HostProjection mode, float fixedX = 0.0f, float fixedY = 0.0f);
+bool ProjectForHostRoutine(const Point3& world, Point3& screen);
 
 }  // namespace simhost

@@ -84,6 +84,22 @@ std::vector<DrawnRect> DeviceFrame::Rects() const {
     return rects;
 }
 
+std::vector<std::string> DeviceFrame::Texts() const {
+    std::vector<std::string> texts;
+    for (const std::string& call : calls) {
+        if (FirstWord(call) != "DrawTextA") {
+            continue;
+        }
+        // DrawTextA LEFT TOP RIGHT BOTTOM COLOR TEXT
+        std::size_t at = 0;
+        for (int word = 0; word < 6 && at != std::string::npos; ++word) {
+            at = call.find(' ', at + 1);
+        }
+        texts.push_back(at == std::string::npos ? std::string() : call.substr(at + 1));
+    }
+    return texts;
+}
+
 std::vector<std::string> RunResult::LogLines(const std::string& prefix) const {
     std::vector<std::string> found;
     for (const std::string& line : log) {
@@ -152,7 +168,7 @@ bool SimHostGame::Exists(const std::string& name) const {
     return fs::exists(Path(name));
 }
 
-RunResult SimHostGame::Run(const std::string& scenario) const {
+RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) const {
     static int runs = 0;
     RunResult result;
     result.outDir = root_ + "/out" + std::to_string(++runs);
@@ -160,11 +176,12 @@ RunResult SimHostGame::Run(const std::string& scenario) const {
     const std::string scenarioPath = result.outDir + "/scenario.txt";
     std::ofstream(scenarioPath, std::ios::binary) << scenario;
 
-    const std::string command =
-        "timeout 600 env LUMORA_WIN32_BUILD_DIR='" LUMORA_WIN32_BUILD_DIR "' '" LUMORA_SOURCE_DIR
-        "/scripts/run-simhost.sh' '" LUMORA_WINE_SESSION_DIR "' '" +
-        gameDir_ + "' '" + scenarioPath + "' '" + result.outDir + "' > '" + result.outDir +
-        "/output.txt' 2>&1";
+    const std::string command = "timeout " + std::to_string(timeoutSeconds) +
+                                " env LUMORA_WIN32_BUILD_DIR='" LUMORA_WIN32_BUILD_DIR
+                                "' '" LUMORA_SOURCE_DIR
+                                "/scripts/run-simhost.sh' '" LUMORA_WINE_SESSION_DIR "' '" +
+                                gameDir_ + "' '" + scenarioPath + "' '" + result.outDir + "' > '" +
+                                result.outDir + "/output.txt' 2>&1";
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = Slurp(result.outDir + "/output.txt");
@@ -182,6 +199,24 @@ std::string Field(const std::string& line, const std::string& key) {
     }
     const std::size_t start = at + marker.size();
     return line.substr(start, line.find(' ', start) - start);
+}
+
+int ExpectGameWentOn(const RunResult& run) {
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(run.LogLines("end").empty()) << "the host never reached the scenario's end";
+    const std::vector<std::string> frames = run.LogLines("frame ");
+    EXPECT_EQ(run.LogLines("host-frame-routine").size(), frames.size());
+    // The first frame that went wrong says it all; a long run shouldn't print thousands.
+    for (const std::string& line : frames) {
+        if (Field(line, "result") != "ok" || Field(line, "registers") != "ok") {
+            ADD_FAILURE() << line;
+            break;
+        }
+    }
+    for (const std::string& failed : run.LogLines("device-call-failed")) {
+        ADD_FAILURE() << failed;
+    }
+    return static_cast<int>(frames.size());
 }
 
 }  // namespace lumora::e2e

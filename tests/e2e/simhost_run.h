@@ -25,6 +25,7 @@ struct DeviceFrame {
 
     int Count(const std::string& callName) const;  // calls whose first word is callName
     std::vector<DrawnRect> Rects() const;          // 20-byte-stride strips, in order
+    std::vector<std::string> Texts() const;        // the text of each DrawTextA, in order
 };
 
 struct RunResult {
@@ -57,8 +58,9 @@ public:
     std::string ReadFile(const std::string& name) const;
     bool Exists(const std::string& name) const;
 
-    // Runs a scenario script (see simhost/scenario.h) in a fresh output folder.
-    RunResult Run(const std::string& scenario) const;
+    // Runs a scenario script (see simhost/scenario.h) in a fresh output folder;
+    // a host still running after timeoutSeconds is stopped.
+    RunResult Run(const std::string& scenario, int timeoutSeconds = 600) const;
 
 private:
     std::string root_;
@@ -67,5 +69,11 @@ private:
 
 // Parses "key=value" out of a log line; "" when absent.
 std::string Field(const std::string& line, const std::string& key);
+
+// The game went on through the whole scenario: the host ran it to its end,
+// every frame's call returned the game routine's result with the caller's
+// registers intact, and no device call made inside the frame hook failed.
+// Gives the number of frames played.
+int ExpectGameWentOn(const RunResult& run);
 
 }  // namespace lumora::e2e
