@@ -5,6 +5,7 @@
 #   native build : cmake, ninja, g++, GoogleTest, Google Benchmark, zlib
 #   win32 build  : MinGW-w64 for i686 (headers and import libraries included),
 #                  zlib for the simulated host's PNG frames
+#   tests        : a locale with a decimal comma (de_DE.UTF-8), generated once
 #   simulated host: Wine for i386 with Xvfb and Mesa's i386 OpenGL drivers,
 #                  and a bold sans-serif font to stand in for Arial Black
 #
@@ -57,6 +58,17 @@ fi
 
 # shellcheck disable=SC2086
 install_missing $NATIVE_PACKAGES $WIN32_PACKAGES $HOST_PACKAGES
+
+# --- A decimal-comma locale --------------------------------------------------
+# Tests set it to prove that the plug-in's numbers ignore the C locale that
+# another module of the game's process may have set.
+
+install_missing locales
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+        echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen
+fi
 
 # --- 32-bit programs on kernels without 32-bit support ----------------------
 

@@ -11,6 +11,7 @@
 #include "popups/popup_store.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"
+#include "support/decimal_comma_locale.h"
 #include "support/fake_d3dx.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
@@ -20,6 +21,7 @@ namespace {
 
 using test::D3dxCall;
 using test::D3dxMethod;
+using test::DecimalCommaLocale;
 using test::FakeD3dx;
 using test::FreshProcessState;
 using test::RecordingDevice;
@@ -42,6 +44,29 @@ TEST_P(PopupFormatTest, ShowsTenthsRoundedHalfAwayFromZero) {
     char buf[32];
     FormatPopupAmount(GetParam().amount, buf, sizeof buf);
     EXPECT_STREQ(buf, GetParam().text);
+}
+
+// Another module of the game's process may set a C locale with a decimal
+// comma: a hit of 12.5 still shows "-12.5".
+TEST_P(PopupFormatTest, IgnoresADecimalCommaLocale) {
+    DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.TookEffect()) << comma.Problem();
+    char buf[32];
+    FormatPopupAmount(GetParam().amount, buf, sizeof buf);
+    EXPECT_STREQ(buf, GetParam().text);
+}
+
+TEST(PopupFormat, CutsTheTextToTheBuffer) {
+    const std::vector<std::pair<std::size_t, const char*>> cases = {
+        {1, ""}, {2, "-"}, {4, "-12"}, {5, "-12."}, {6, "-12.5"}, {7, "-12.5"}};
+    for (const auto& [size, text] : cases) {
+        char buf[8] = "xxxxxxx";
+        FormatPopupAmount(12.5f, buf, size);
+        EXPECT_STREQ(buf, text) << "buffer of " << size;
+    }
+    char untouched = 'x';
+    FormatPopupAmount(12.5f, &untouched, 0);
+    EXPECT_EQ(untouched, 'x');
 }
 
 INSTANTIATE_TEST_SUITE_P(
