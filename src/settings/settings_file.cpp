@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -229,7 +230,10 @@ std::optional<float> ParseIniFloat(std::string_view text, std::size_t* end) {
     }
     float value = 0.0f;
     std::from_chars_result result{};
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    // After "0x" only a hex digit or '.' goes on: from_chars would also take a
+    // '-', "inf" or "nan" there, none of which is part of a hex float.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+                     (std::isxdigit(static_cast<unsigned char>(text[2])) || text[2] == '.');
     if (hex) {
         result = std::from_chars(text.data() + 2, text.data() + text.size(), value,
                                  std::chars_format::hex);

@@ -230,6 +230,11 @@ TEST(ParseIniFloat, ReadsTheLeadingFloat) {
         {"-0X1.8p1", -3.0f, 8},
         {"0x", 0.0f, 1},
         {"0xg", 0.0f, 1},
+        {"0x-1p3", 0.0f, 1},  // no sign after the prefix: the 0 before the x
+        {"0X-.182", 0.0f, 1},
+        {"-0x-1", -0.0f, 2},
+        {"0xnan", 0.0f, 1},
+        {"0XINF", 0.0f, 1},
         {"5.", 5.0f, 2},
         {"1e", 1.0f, 1},
         {"1.2.3", 1.2f, 3},
