@@ -2,10 +2,11 @@
 #
 #   make demo   set up, build the plug-in and the simulated host, run the demo
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
+#   make fuzz   fuzz every target for FUZZ_SECONDS each (default 60), print figures
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi native demo test bench clean
+.PHONY: all setup asi native demo test bench fuzz clean
 
 all: asi
 
@@ -34,6 +35,15 @@ bench: asi
 	cmake --build --preset native-release
 	./scripts/bench.sh
 	./scripts/measure-in-host.sh
+
+# Figures too: libFuzzer (Debian's clang) on each fuzz target in turn. The
+# tests replay the seed corpora without it.
+FUZZ_SECONDS ?= 60
+fuzz:
+	./scripts/setup.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz.sh
 
 clean:
 	rm -rf build demo

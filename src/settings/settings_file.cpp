@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <exception>
 
 #include "platform/os.h"
 
@@ -86,7 +86,7 @@ std::optional<std::string> FindIniValueSafely(IniLineSource lines, std::string_v
                                               std::string_view key) {
     try {
         return FindIniValue(lines, section, key);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // bad_alloc, length_error
         return std::nullopt;
     }
 }
