@@ -34,6 +34,20 @@ struct FormatCase {
     const char* text;
 };
 
+const FormatCase kFormatCases[] = {{12.0f, "-12"},
+                                   {12.46f, "-12.5"},
+                                   {12.96f, "-13"},
+                                   {0.5f, "-0.5"},
+                                   {12.25f, "-12.3"},
+                                   {99.95f, "-100"},
+                                   // Whole numbers either side of the int range (tenths of a float
+                                   // this large are coarse: 2147483392 comes back).
+                                   {2147483392.0f, "-2147483392"},
+                                   {2147483648.0f, "-2147483648"},
+                                   // Never converted to an int; cut to the 32-byte buffer.
+                                   {1e30f, "-100000001504746621987668885504"},
+                                   {kInf, "-inf"}};
+
 void PrintTo(const FormatCase& c, std::ostream* os) {
     *os << c.amount << " -> " << c.text;
 }
@@ -48,12 +62,14 @@ TEST_P(PopupFormatTest, ShowsTenthsRoundedHalfAwayFromZero) {
 
 // Another module of the game's process may set a C locale with a decimal
 // comma: a hit of 12.5 still shows "-12.5".
-TEST_P(PopupFormatTest, IgnoresADecimalCommaLocale) {
+TEST(PopupFormat, IgnoresADecimalCommaLocale) {
     DecimalCommaLocale comma;
     ASSERT_TRUE(comma.TookEffect()) << comma.Problem();
-    char buf[32];
-    FormatPopupAmount(GetParam().amount, buf, sizeof buf);
-    EXPECT_STREQ(buf, GetParam().text);
+    for (const FormatCase& c : kFormatCases) {
+        char buf[32];
+        FormatPopupAmount(c.amount, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.text) << c.amount;
+    }
 }
 
 TEST(PopupFormat, CutsTheTextToTheBuffer) {
@@ -69,18 +85,7 @@ TEST(PopupFormat, CutsTheTextToTheBuffer) {
     EXPECT_EQ(untouched, 'x');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PopupFormatTest,
-    testing::Values(FormatCase{12.0f, "-12"}, FormatCase{12.46f, "-12.5"},
-                    FormatCase{12.96f, "-13"}, FormatCase{0.5f, "-0.5"},
-                    FormatCase{12.25f, "-12.3"}, FormatCase{99.95f, "-100"},
-                    // Whole numbers either side of the int range (tenths of
-                    // a float this large are coarse: 2147483392 comes back).
-                    FormatCase{2147483392.0f, "-2147483392"},
-                    FormatCase{2147483648.0f, "-2147483648"},
-                    // Never converted to an int; cut to the 32-byte buffer.
-                    FormatCase{1e30f, "-100000001504746621987668885504"},
-                    FormatCase{kInf, "-inf"}));
+INSTANTIATE_TEST_SUITE_P(Cases, PopupFormatTest, testing::ValuesIn(kFormatCases));
 
 // The popup pass on a recording device and fresh D3DX fakes, with the
 // compiled-in settings.
