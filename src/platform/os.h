@@ -1,7 +1,6 @@
 #pragma once
 // The operating-system services the plug-in needs: a clock, its own file
-// name, file existence, reading and writing the settings file, and changing
-// the protection of code pages. Windows
+// name, file existence and changing the protection of code pages. Windows
 // implements them with kernel32; the native build with POSIX, for the tests.
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +31,9 @@ void FlushCode(std::uintptr_t address, std::size_t size);
 bool IsReadable(std::uintptr_t address, std::size_t size);
 
 // --- Text files -------------------------------------------------------------
-// In text mode: on Windows a CR LF pair reads as a line feed and a line feed
-// is written as CR LF; elsewhere bytes pass unchanged.
+// Reading and writing the settings file, through the C library's streams in
+// text mode: on Windows a CR LF pair reads as a line feed and a line feed is
+// written as CR LF; elsewhere bytes pass unchanged.
 
 // A file open for reading, closed by CloseTextFile.
 struct TextFile;
