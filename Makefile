@@ -3,10 +3,11 @@
 #   make demo   set up, build the plug-in and the simulated host, run the demo
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
 #   make soak   long play natively: a million frames, every one checked
+#   make fuzz   fuzz every target for FUZZ_SECONDS each (default 60), print figures
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi native demo test soak bench clean
+.PHONY: all setup asi native demo test soak bench fuzz clean
 
 all: asi
 
@@ -48,6 +49,15 @@ bench: asi
 FRAMES ?= 20000
 long-play: asi native
 	./scripts/long-play.sh $(FRAMES)
+
+# Figures too: libFuzzer (Debian's clang) on each fuzz target in turn. The
+# tests replay the seed corpora without it.
+FUZZ_SECONDS ?= 60
+fuzz:
+	./scripts/setup.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz.sh
 
 clean:
 	rm -rf build demo

@@ -5,6 +5,7 @@
 #   native build : cmake, ninja, g++, GoogleTest, Google Benchmark, zlib
 #   win32 build  : MinGW-w64 for i686 (headers and import libraries included),
 #                  zlib for the simulated host's PNG frames
+#   tests        : a locale with a decimal comma (de_DE.UTF-8), generated once
 #   simulated host: Wine for i386 with Xvfb and Mesa's i386 OpenGL drivers,
 #                  and a bold sans-serif font to stand in for Arial Black
 #
@@ -12,6 +13,9 @@
 # ("Exec format error" from the 32-bit Wine loader). There the script sets up
 # qemu's user-mode emulator for i386 programs through binfmt_misc; see
 # scripts/i386-emulation/.
+#
+#   scripts/setup.sh fuzz   also installs clang with libFuzzer (for make fuzz),
+#                           which make test doesn't need
 set -eu
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -24,6 +28,7 @@ SCRIPTS_DIR=$(cd "$(dirname "$0")" && pwd)
 
 NATIVE_PACKAGES="cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev"
 WIN32_PACKAGES="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev"
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 HOST_PACKAGES="wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386 fonts-dejavu-core"
 
 apt_updated=""
@@ -57,6 +62,21 @@ fi
 
 # shellcheck disable=SC2086
 install_missing $NATIVE_PACKAGES $WIN32_PACKAGES $HOST_PACKAGES
+if [ "${1:-}" = fuzz ]; then
+    # shellcheck disable=SC2086
+    install_missing $FUZZ_PACKAGES
+fi
+
+# --- A decimal-comma locale --------------------------------------------------
+# Tests set it to prove that the plug-in's numbers ignore the C locale that
+# another module of the game's process may have set.
+
+install_missing locales
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+        echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen
+fi
 
 # --- 32-bit programs on kernels without 32-bit support ----------------------
 

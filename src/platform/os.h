@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lumora {
 
@@ -28,5 +29,23 @@ void FlushCode(std::uintptr_t address, std::size_t size);
 
 // True when every byte of the range is committed and readable.
 bool IsReadable(std::uintptr_t address, std::size_t size);
+
+// --- Text files -------------------------------------------------------------
+// Reading and writing the settings file, through the C library's streams in
+// text mode: on Windows a CR LF pair reads as a line feed and a line feed is
+// written as CR LF; elsewhere bytes pass unchanged.
+
+// A file open for reading, closed by CloseTextFile.
+struct TextFile;
+
+// Null when path can't be opened for reading.
+TextFile* OpenTextFile(const std::string& path);
+// Reads up to size bytes into buffer; 0 at the end of the file or on an error.
+std::size_t ReadTextFile(TextFile* file, char* buffer, std::size_t size);
+void CloseTextFile(TextFile* file);
+
+// Creates path, or empties it, and writes text in one operation. False when
+// the file can't be created or not all of text was stored.
+bool WriteTextFile(const std::string& path, std::string_view text);
 
 }  // namespace lumora

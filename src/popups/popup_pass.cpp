@@ -1,8 +1,10 @@
 #include "popups/popup_pass.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/common.h"
@@ -127,15 +129,31 @@ float PopupScaleAt(float age) {
 }
 
 void FormatPopupAmount(float amount, char* buf, std::size_t size) {
+    if (size == 0) {
+        return;
+    }
+    // to_chars, unlike printf, ignores the C locale: another module of the
+    // process that sets a decimal comma doesn't turn -30.5 into -30,5.
+    // "-" and the largest float in fixed notation with one decimal fit.
+    char text[48] = {'-'};
+    char* const first = text + 1;
+    char* const last = text + sizeof text;
     const float v = std::round(amount * 10.0f) / 10.0f;
+    std::to_chars_result written{};
     if (v != std::floor(v)) {
-        std::snprintf(buf, size, "-%.1f", static_cast<double>(v));
+        written = std::to_chars(first, last, static_cast<double>(v), std::chars_format::fixed, 1);
     } else if (v >= -kIntLimit && v < kIntLimit) {
-        std::snprintf(buf, size, "-%d", static_cast<int>(v));
+        written = std::to_chars(first, last, static_cast<int>(v));
     } else {
         // Too large for an int, or infinite: never converted, printed as is.
-        std::snprintf(buf, size, "-%.0f", static_cast<double>(v));
+        written = std::to_chars(first, last, static_cast<double>(v), std::chars_format::fixed, 0);
     }
+    if (written.ec != std::errc{}) {
+        written.ptr = first;  // cannot happen with this buffer; shows "-" if it ever did
+    }
+    const std::size_t length = std::min(static_cast<std::size_t>(written.ptr - text), size - 1);
+    std::memcpy(buf, text, length);
+    buf[length] = '\0';
 }
 
 void UpdateAndDrawPopups(IDirect3DDevice9* device, float frameMs) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d.h"
+#include "settings/settings_file.h"
 
 namespace lumora {
 
@@ -80,5 +81,16 @@ extern VehiclePopupConfig VehiclePopupSettings;
 // the compiled-in default for whatever is missing or unreadable, and bounds the
 // few keys that have bounds. Never fails and never reports.
 void LoadSettings(const std::string& path);
+
+// What LoadSettings does, from any source into any three records. A colour
+// that can't be read keeps the record's current value, so records start from
+// their defaults.
+void LoadSettingsFrom(const IniSource& source, HealthBarConfig& healthBar,
+                      DamagePopupConfig& damagePopup, VehiclePopupConfig& vehiclePopup);
+
+// Empties list, fills it from "bound:A,R,G,B | bound:A,R,G,B ..." and sorts it
+// by ascending bound. Entries that can't be read are skipped, and so are
+// bounds that are not a number, which would break the ordering.
+void ParseColorThresholds(std::string_view text, std::vector<ColorThreshold>& list);
 
 }  // namespace lumora

@@ -1,12 +1,12 @@
 #include "settings/settings_file.h"
 
-#include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <charconv>
-#include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <limits>
-#include <stdexcept>
+#include <exception>
+
+#include "platform/os.h"
 
 namespace lumora {
 namespace {
@@ -26,42 +26,91 @@ std::string_view TrimRight(std::string_view text, std::string_view blanks) {
     return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
-// One pass over the file: the value of the first entry named key in the first
-// block of section that holds it.
-std::optional<std::string> FindIniValue(std::istream& in, std::string_view section,
-                                        std::string_view key) {
-    std::string line;
-    std::string currentSection;
-    while (std::getline(in, line)) {
-        const std::string_view text =
-            TrimRight(TrimLeft(line, kLineBlanks), kLineEndBlanks);
-        if (text.empty() || text.front() == ';' || text.front() == '#') {
-            continue;
-        }
-        if (text.front() == '[') {
-            // Nothing inside the brackets is trimmed and anything after ']' is
-            // ignored; an unclosed header names its section by the rest of the line.
-            const std::size_t close = text.find(']', 1);
-            currentSection.assign(text.substr(1, close == std::string_view::npos
-                                                     ? std::string_view::npos
-                                                     : close - 1));
-            continue;
-        }
-        if (currentSection != section) {
-            continue;
-        }
-        const std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        // Only spaces separate the key from '=': a tab stays part of the key.
-        if (TrimRight(text.substr(0, equals), " ") != key) {
-            continue;
-        }
-        return std::string(TrimLeft(text.substr(equals + 1), " "));
+// --- Line sources -----------------------------------------------------------
+
+struct TextLines {
+    std::string_view rest;
+};
+
+bool NextTextLine(void* state, std::string& line) {
+    std::string_view& rest = static_cast<TextLines*>(state)->rest;
+    if (rest.empty()) {
+        return false;
     }
-    return std::nullopt;
+    const std::size_t end = rest.find('\n');
+    line.assign(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    return true;
 }
+
+// Reads the file in blocks and cuts lines out of them, so a line may be as
+// long as memory allows and may hold any byte, zero included.
+struct FileLines {
+    TextFile* file = nullptr;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    char block[4096];
+};
+
+bool NextFileLine(void* state, std::string& line) {
+    FileLines& lines = *static_cast<FileLines*>(state);
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (lines.at == lines.size) {
+            lines.size = ReadTextFile(lines.file, lines.block, sizeof lines.block);
+            lines.at = 0;
+            if (lines.size == 0) {
+                return any;
+            }
+        }
+        any = true;
+        const char* from = lines.block + lines.at;
+        const std::size_t left = lines.size - lines.at;
+        const void* feed = std::memchr(from, '\n', left);
+        if (feed != nullptr) {
+            const std::size_t length =
+                static_cast<std::size_t>(static_cast<const char*>(feed) - from);
+            line.append(from, length);
+            lines.at += length + 1;
+            return true;
+        }
+        line.append(from, left);
+        lines.at = lines.size;
+    }
+}
+
+// A settings file is never worth stopping the host for: a line too long for
+// memory just means the key can't be read.
+std::optional<std::string> FindIniValueSafely(IniLineSource lines, std::string_view section,
+                                              std::string_view key) {
+    try {
+        return FindIniValue(lines, section, key);
+    } catch (const std::exception&) {  // bad_alloc, length_error
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> LookupInText(std::string_view text, std::string_view section,
+                                        std::string_view key) {
+    TextLines lines{text};
+    return FindIniValueSafely(IniLineSource{&NextTextLine, &lines}, section, key);
+}
+
+std::optional<std::string> LookupInFile(std::string_view path, std::string_view section,
+                                        std::string_view key) {
+    FileLines lines;
+    lines.file = OpenTextFile(std::string(path));
+    if (lines.file == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value =
+        FindIniValueSafely(IniLineSource{&NextFileLine, &lines}, section, key);
+    CloseTextFile(lines.file);
+    return value;
+}
+
+// --- Conversions ------------------------------------------------------------
 
 // Reads an optionally signed run of decimal digits at text[pos], after blanks,
 // as strtol would. Values that don't fit 32 bits are unreadable.
@@ -96,9 +145,114 @@ std::optional<std::int32_t> ReadDecimal(std::string_view text, std::size_t& pos)
     return static_cast<std::int32_t>(value);
 }
 
+// Fixed notation with six decimals, as a user would see it in the file.
+std::string FloatToText(float value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+void StoreEnd(std::size_t* end, std::size_t value) {
+    if (end != nullptr) {
+        *end = value;
+    }
+}
+
+}  // namespace
+
+IniLine ClassifyIniLine(std::string_view line) {
+    const std::string_view text = TrimRight(TrimLeft(line, kLineBlanks), kLineEndBlanks);
+    IniLine parsed;
+    if (text.empty()) {
+        parsed.kind = IniLineKind::Blank;
+    } else if (text.front() == ';' || text.front() == '#') {
+        parsed.kind = IniLineKind::Comment;
+    } else if (text.front() == '[') {
+        // Nothing inside the brackets is trimmed and anything after ']' is
+        // ignored; an unclosed header names its section by the rest of the line.
+        const std::size_t close = text.find(']', 1);
+        parsed.kind = IniLineKind::Header;
+        parsed.closed = close != std::string_view::npos;
+        parsed.name = text.substr(1, parsed.closed ? close - 1 : std::string_view::npos);
+    } else if (const std::size_t equals = text.find('='); equals != std::string_view::npos) {
+        // Only spaces separate the key from '=' and the value from it: a tab
+        // stays part of the key or the value.
+        parsed.kind = IniLineKind::Entry;
+        parsed.name = TrimRight(text.substr(0, equals), " ");
+        parsed.value = TrimLeft(text.substr(equals + 1), " ");
+    } else {
+        parsed.kind = IniLineKind::Other;
+    }
+    return parsed;
+}
+
+std::optional<std::string> FindIniValue(IniLineSource lines, std::string_view section,
+                                        std::string_view key) {
+    std::string line;
+    std::string currentSection;
+    while (lines.next(lines.state, line)) {
+        const IniLine parsed = ClassifyIniLine(line);
+        if (parsed.kind == IniLineKind::Header) {
+            currentSection.assign(parsed.name);
+        } else if (parsed.kind == IniLineKind::Entry && currentSection == section &&
+                   parsed.name == key) {
+            return std::string(parsed.value);
+        }
+    }
+    return std::nullopt;
+}
+
+IniSource IniTextSource(std::string_view text) { return IniSource{&LookupInText, text}; }
+
+IniSource IniFileSource(std::string_view path) { return IniSource{&LookupInFile, path}; }
+
+std::optional<std::int32_t> ParseIniInt(std::string_view text, std::size_t* end) {
+    std::size_t pos = 0;
+    const std::optional<std::int32_t> value = ReadDecimal(text, pos);
+    StoreEnd(end, pos);
+    return value;
+}
+
+std::optional<float> ParseIniFloat(std::string_view text, std::size_t* end) {
+    // from_chars doesn't depend on the C locale, so the decimal point is always
+    // '.' whatever the host process set. Blanks and a sign are ours to take.
+    StoreEnd(end, 0);
+    const char* const start = text.data();
+    text = TrimLeft(text, kNumberBlanks);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '+' || text.front() == '-') {
+        return std::nullopt;
+    }
+    float value = 0.0f;
+    std::from_chars_result result{};
+    // After "0x" only a hex digit or '.' goes on: from_chars would also take a
+    // '-', "inf" or "nan" there, none of which is part of a hex float.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+                     (std::isxdigit(static_cast<unsigned char>(text[2])) || text[2] == '.');
+    if (hex) {
+        result = std::from_chars(text.data() + 2, text.data() + text.size(), value,
+                                 std::chars_format::hex);
+    }
+    if (!hex || result.ec == std::errc::invalid_argument) {
+        // "0x" without hex digits reads as the 0 before the x.
+        result = std::from_chars(text.data(), text.data() + text.size(), value);
+    }
+    if (result.ec != std::errc{}) {
+        return std::nullopt;
+    }
+    StoreEnd(end, static_cast<std::size_t>(result.ptr - start));
+    return negative ? -value : value;
+}
+
 // "A,R,G,B" with nothing between a number and its comma. Reads the first four
 // numbers and ignores what follows them.
-std::optional<D3DCOLOR> ReadArgb(std::string_view text) {
+std::optional<D3DCOLOR> ParseIniColor(std::string_view text, std::size_t* end) {
+    StoreEnd(end, 0);
     std::uint32_t packed = 0;
     std::size_t pos = 0;
     for (int component = 0; component < 4; ++component) {
@@ -115,143 +269,45 @@ std::optional<D3DCOLOR> ReadArgb(std::string_view text) {
         // Each component gives its low 8 bits: 256 is 0, -1 is 255.
         packed = (packed << 8) | (static_cast<std::uint32_t>(*value) & 0xFFu);
     }
+    StoreEnd(end, pos);
     return static_cast<D3DCOLOR>(packed);
 }
 
-std::string IntToText(std::int32_t value) {
-    return std::to_string(value);
+std::string ReadIniString(const IniSource& source, std::string_view section, std::string_view key,
+                          const std::string& defaultValue) {
+    std::optional<std::string> value = source.lookup(source.origin, section, key);
+    return value ? std::move(*value) : defaultValue;
 }
 
-// Fixed notation with six decimals, as a user would see it in the file.
-std::string FloatToText(float value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
-}
-
-}  // namespace
-
-std::optional<std::int32_t> ParseIniInt(std::string_view text) {
-    std::size_t pos = 0;
-    return ReadDecimal(text, pos);
-}
-
-std::optional<float> ParseIniFloat(std::string_view text) {
-    // from_chars doesn't depend on the C locale, so the decimal point is always
-    // '.' whatever the host process set. Blanks and a sign are ours to take.
-    text = TrimLeft(text, kNumberBlanks);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '+' || text.front() == '-') {
-        return std::nullopt;
-    }
-    float value = 0.0f;
-    std::from_chars_result result{};
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (hex) {
-        result = std::from_chars(text.data() + 2, text.data() + text.size(), value,
-                                 std::chars_format::hex);
-    }
-    if (!hex || result.ec == std::errc::invalid_argument) {
-        // "0x" without hex digits reads as the 0 before the x.
-        result = std::from_chars(text.data(), text.data() + text.size(), value);
-    }
-    if (result.ec != std::errc{}) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
-std::optional<D3DCOLOR> ParseIniColor(std::string_view text) {
-    return ReadArgb(text);
-}
-
-std::string ReadIniString(const std::string& path, const std::string& section,
-                          const std::string& key, const std::string& defaultValue) {
-    // A settings file is never worth stopping the host for: a line too long for
-    // memory just means the key can't be read.
-    try {
-        std::ifstream in(path);
-        if (!in) {
-            return defaultValue;
-        }
-        std::optional<std::string> value = FindIniValue(in, section, key);
-        return value ? std::move(*value) : defaultValue;
-    } catch (const std::exception&) {
-        return defaultValue;
-    }
-}
-
-std::int32_t ReadIniInt(const std::string& path, const std::string& section,
-                        const std::string& key, std::int32_t defaultValue) {
-    const std::string text = ReadIniString(path, section, key, IntToText(defaultValue));
+std::int32_t ReadIniInt(const IniSource& source, std::string_view section, std::string_view key,
+                        std::int32_t defaultValue) {
+    const std::string text = ReadIniString(source, section, key, std::to_string(defaultValue));
     return ParseIniInt(text).value_or(defaultValue);
 }
 
-float ReadIniFloat(const std::string& path, const std::string& section, const std::string& key,
+float ReadIniFloat(const IniSource& source, std::string_view section, std::string_view key,
                    float defaultValue) {
-    const std::string text = ReadIniString(path, section, key, FloatToText(defaultValue));
+    const std::string text = ReadIniString(source, section, key, FloatToText(defaultValue));
     return ParseIniFloat(text).value_or(defaultValue);
 }
 
-bool ReadIniBool(const std::string& path, const std::string& section, const std::string& key,
+bool ReadIniBool(const IniSource& source, std::string_view section, std::string_view key,
                  bool defaultValue) {
-    return ReadIniInt(path, section, key, defaultValue ? 1 : 0) != 0;
+    return ReadIniInt(source, section, key, defaultValue ? 1 : 0) != 0;
 }
 
-D3DCOLOR ReadIniColor(const std::string& path, const std::string& section,
-                      const std::string& key, D3DCOLOR fallback) {
-    const std::string text = ReadIniString(path, section, key, std::string());
+D3DCOLOR ReadIniColor(const IniSource& source, std::string_view section, std::string_view key,
+                      D3DCOLOR fallback) {
+    const std::string text = ReadIniString(source, section, key, std::string());
     if (text.empty()) {
         return fallback;
     }
-    return ReadArgb(text).value_or(fallback);
-}
-
-void ParseColorThresholds(const std::string& text, std::vector<ColorThreshold>& list) {
-    list.clear();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t bar = rest.find('|');
-        const std::string_view entry =
-            TrimRight(TrimLeft(rest.substr(0, bar), kLineBlanks), kLineEndBlanks);
-        rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
-
-        const std::size_t colon = entry.find(':');
-        if (colon == std::string_view::npos) {
-            continue;
-        }
-        const std::optional<float> bound = ParseIniFloat(entry.substr(0, colon));
-        // A NaN bound would break the ordering the colour lookup relies on.
-        if (!bound || *bound != *bound) {
-            continue;
-        }
-        const std::optional<D3DCOLOR> color = ReadArgb(TrimLeft(entry.substr(colon + 1), " "));
-        if (!color) {
-            continue;
-        }
-        list.push_back(ColorThreshold{*bound, *color});
-    }
-    std::sort(list.begin(), list.end(), [](const ColorThreshold& a, const ColorThreshold& b) {
-        return a.MaxDamage < b.MaxDamage;
-    });
+    return ParseIniColor(text).value_or(fallback);
 }
 
 void WriteDefaultSettingsFile(const std::string& path) {
-    try {
-        std::ofstream out(path);
-        if (!out) {
-            return;
-        }
-        out.write(DefaultSettingsText.data(),
-                  static_cast<std::streamsize>(DefaultSettingsText.size()));
-    } catch (const std::exception&) {
-        // Not written; the compiled-in defaults stay in force.
-    }
+    // Not written: the compiled-in defaults stay in force.
+    WriteTextFile(path, DefaultSettingsText);
 }
 
 const std::string_view DefaultSettingsText = R"ini(; Lumora v21

@@ -11,6 +11,7 @@
 #include "popups/popup_store.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"
+#include "support/decimal_comma_locale.h"
 #include "support/fake_d3dx.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
@@ -20,6 +21,7 @@ namespace {
 
 using test::D3dxCall;
 using test::D3dxMethod;
+using test::DecimalCommaLocale;
 using test::FakeD3dx;
 using test::FreshProcessState;
 using test::RecordingDevice;
@@ -31,6 +33,20 @@ struct FormatCase {
     float amount;
     const char* text;
 };
+
+const FormatCase kFormatCases[] = {{12.0f, "-12"},
+                                   {12.46f, "-12.5"},
+                                   {12.96f, "-13"},
+                                   {0.5f, "-0.5"},
+                                   {12.25f, "-12.3"},
+                                   {99.95f, "-100"},
+                                   // Whole numbers either side of the int range (tenths of a float
+                                   // this large are coarse: 2147483392 comes back).
+                                   {2147483392.0f, "-2147483392"},
+                                   {2147483648.0f, "-2147483648"},
+                                   // Never converted to an int; cut to the 32-byte buffer.
+                                   {1e30f, "-100000001504746621987668885504"},
+                                   {kInf, "-inf"}};
 
 void PrintTo(const FormatCase& c, std::ostream* os) {
     *os << c.amount << " -> " << c.text;
@@ -44,18 +60,32 @@ TEST_P(PopupFormatTest, ShowsTenthsRoundedHalfAwayFromZero) {
     EXPECT_STREQ(buf, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PopupFormatTest,
-    testing::Values(FormatCase{12.0f, "-12"}, FormatCase{12.46f, "-12.5"},
-                    FormatCase{12.96f, "-13"}, FormatCase{0.5f, "-0.5"},
-                    FormatCase{12.25f, "-12.3"}, FormatCase{99.95f, "-100"},
-                    // Whole numbers either side of the int range (tenths of
-                    // a float this large are coarse: 2147483392 comes back).
-                    FormatCase{2147483392.0f, "-2147483392"},
-                    FormatCase{2147483648.0f, "-2147483648"},
-                    // Never converted to an int; cut to the 32-byte buffer.
-                    FormatCase{1e30f, "-100000001504746621987668885504"},
-                    FormatCase{kInf, "-inf"}));
+// Another module of the game's process may set a C locale with a decimal
+// comma: a hit of 12.5 still shows "-12.5".
+TEST(PopupFormat, IgnoresADecimalCommaLocale) {
+    DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.TookEffect()) << comma.Problem();
+    for (const FormatCase& c : kFormatCases) {
+        char buf[32];
+        FormatPopupAmount(c.amount, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.text) << c.amount;
+    }
+}
+
+TEST(PopupFormat, CutsTheTextToTheBuffer) {
+    const std::vector<std::pair<std::size_t, const char*>> cases = {
+        {1, ""}, {2, "-"}, {4, "-12"}, {5, "-12."}, {6, "-12.5"}, {7, "-12.5"}};
+    for (const auto& [size, text] : cases) {
+        char buf[8] = "xxxxxxx";
+        FormatPopupAmount(12.5f, buf, size);
+        EXPECT_STREQ(buf, text) << "buffer of " << size;
+    }
+    char untouched = 'x';
+    FormatPopupAmount(12.5f, &untouched, 0);
+    EXPECT_EQ(untouched, 'x');
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PopupFormatTest, testing::ValuesIn(kFormatCases));
 
 // The popup pass on a recording device and fresh D3DX fakes, with the
 // compiled-in settings.

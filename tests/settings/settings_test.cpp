@@ -5,18 +5,21 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <tuple>
 #include <functional>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "settings/settings_file.h"
+#include "support/decimal_comma_locale.h"
 #include "support/settings_scope.h"
 #include "support/temp_dir.h"
 
 namespace lumora {
 namespace {
 
+using test::DecimalCommaLocale;
 using test::DefaultSettingsScope;
 using test::TempDir;
 
@@ -123,8 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return DamagePopupSettings.PopupScaleIn == 1.0f; }},
         LoadCase{"ScaleOutFloor", "[DamagePopup]\nPopupScaleOut = -0.2\n",
                  [] { return DamagePopupSettings.PopupScaleOut == 0.0f; }},
-        LoadCase{"ScaleInNanPassesThrough", "[DamagePopup]\nPopupScaleIn = nan\n",
-                 [] { return std::isnan(DamagePopupSettings.PopupScaleIn); }},
+        // A bounded key stays within its bounds: NaN is read as no number.
+        LoadCase{"ScaleInNanKeepsTheDefault", "[DamagePopup]\nPopupScaleIn = nan\n",
+                 [] { return DamagePopupSettings.PopupScaleIn == 0.12f; }},
+        LoadCase{"ScaleSizesNanKeepTheirDefaults",
+                 "[DamagePopup]\nPopupScaleOut = -nan\nPopupScaleStartSize = NAN(1)\n"
+                 "PopupScaleEndSize = nan\n",
+                 [] {
+                     return DamagePopupSettings.PopupScaleOut == 0.55f &&
+                            DamagePopupSettings.PopupScaleStartSize == 0.35f &&
+                            DamagePopupSettings.PopupScaleEndSize == 0.55f;
+                 }},
+        LoadCase{"ScaleInInfinityIsBounded", "[DamagePopup]\nPopupScaleIn = -inf\n",
+                 [] { return DamagePopupSettings.PopupScaleIn == 0.0f; }},
         LoadCase{"DurationInSeconds", "[DamagePopup]\nDuration = 0.5\n",
                  [] { return DamagePopupSettings.DurationMs == 500.0f; }},
         LoadCase{"DurationZero", "[DamagePopup]\nDuration = 0\n",
@@ -152,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return HealthBarSettings.ColorBorder == 0x01020304u &&
                             HealthBarSettings.ColorArmor == 0xFFC8DCFFu;
                  }},
-        LoadCase{"ThresholdsWithoutSwitch",
-                 "[DamagePopup]\nDamageColorThresholds = 10:1,2,3,4\n",
+        LoadCase{"ThresholdsWithoutSwitch", "[DamagePopup]\nDamageColorThresholds = 10:1,2,3,4\n",
                  [] {
                      return !DamagePopupSettings.UseColorThresholds &&
                             DamagePopupSettings.DamageColorThresholds.size() == 1;
@@ -174,6 +187,94 @@ TEST_F(LoadSettingsTest, ADirectoryAtThePathReadsAsNoKeys) {
     LoadSettings(dir_.File("Lumora.ini"));
     EXPECT_TRUE(SameHealthBar(HealthBarSettings, HealthBarConfig{}));
 }
+
+TEST(LoadSettingsFrom, FillsTheGivenRecordsAndLeavesTheGroupsAlone) {
+    DefaultSettingsScope defaults;
+    HealthBarConfig healthBar;
+    DamagePopupConfig damagePopup;
+    VehiclePopupConfig vehiclePopup;
+    LoadSettingsFrom(IniTextSource("[HealthBar]\nBarWidth = 80\n[DamagePopup]\nAnimMode = 3\n"
+                                   "[VehiclePopup]\nMaxDist = 12.5\n"),
+                     healthBar, damagePopup, vehiclePopup);
+    EXPECT_EQ(healthBar.BarWidth, 80.0f);
+    EXPECT_EQ(damagePopup.AnimMode, 3);
+    EXPECT_EQ(vehiclePopup.MaxDist, 12.5f);
+    EXPECT_TRUE(SameHealthBar(HealthBarSettings, HealthBarConfig{}));
+    EXPECT_EQ(TieDamagePopup(DamagePopupSettings), TieDamagePopup(DamagePopupConfig{}));
+}
+
+// Another module of the game's process may set a C locale with a decimal
+// comma; the settings read the same whatever it is.
+TEST(LoadSettingsFrom, IgnoresADecimalCommaLocale) {
+    DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.TookEffect()) << comma.Problem();
+
+    HealthBarConfig healthBar;
+    DamagePopupConfig damagePopup;
+    VehiclePopupConfig vehiclePopup;
+    LoadSettingsFrom(IniTextSource(DefaultSettingsText), healthBar, damagePopup, vehiclePopup);
+    EXPECT_EQ(healthBar.HeadZ, 1.15f);
+    EXPECT_EQ(damagePopup.FloatSpeed, 0.35f);
+    EXPECT_EQ(damagePopup.DurationMs, 1200.0f);
+    EXPECT_EQ(damagePopup.PopupScaleIn, 0.12f);
+    EXPECT_EQ(vehiclePopup.MaxDist, 40.0f);
+    ASSERT_EQ(damagePopup.DamageColorThresholds.size(), 3u);
+    EXPECT_EQ(damagePopup.DamageColorThresholds[0].MaxDamage, 30.0f);
+
+    // Missing keys go through their defaults written as text and read back.
+    HealthBarConfig emptyHealthBar;
+    DamagePopupConfig emptyDamagePopup;
+    VehiclePopupConfig emptyVehiclePopup;
+    LoadSettingsFrom(IniTextSource(""), emptyHealthBar, emptyDamagePopup, emptyVehiclePopup);
+    EXPECT_TRUE(SameHealthBar(emptyHealthBar, HealthBarConfig{}));
+    EXPECT_EQ(TieDamagePopup(emptyDamagePopup), TieDamagePopup(DamagePopupConfig{}));
+    EXPECT_EQ(TieVehiclePopup(emptyVehiclePopup), TieVehiclePopup(VehiclePopupConfig{}));
+}
+
+struct ThresholdCase {
+    const char* name;
+    const char* text;
+    std::vector<std::pair<float, std::uint32_t>> expected;
+};
+
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
+
+class Thresholds : public testing::TestWithParam<ThresholdCase> {};
+
+TEST_P(Thresholds, ParsesSkipsAndSorts) {
+    const ThresholdCase& c = GetParam();
+    std::vector<ColorThreshold> list = {{5.0f, 0x1}};  // replaced, never appended to
+    ParseColorThresholds(c.text, list);
+    ASSERT_EQ(list.size(), c.expected.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].MaxDamage, c.expected[i].first) << "entry " << i;
+        EXPECT_EQ(static_cast<std::uint32_t>(list[i].Color), c.expected[i].second) << "entry " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Thresholds,
+    testing::Values(
+        ThresholdCase{"DefaultFileLine",
+                      "30:255,255,255,255 | 80:255,255,140,0 | 999:255,220,20,20",
+                      {{30.0f, 0xFFFFFFFF}, {80.0f, 0xFFFF8C00}, {999.0f, 0xFFDC1414}}},
+        ThresholdCase{"UnsortedComesOutAscending",
+                      "80:1,0,0,0|30:2,0,0,0|999:3,0,0,0",
+                      {{30.0f, 0x02000000}, {80.0f, 0x01000000}, {999.0f, 0x03000000}}},
+        ThresholdCase{
+            "ShortColourDropsOnlyThatEntry", "30:1,2,3 | 80:1,2,3,4", {{80.0f, 0x01020304}}},
+        ThresholdCase{"EntryWithoutColonSkipped", "30 1,2,3,4 | 80:1,2,3,4", {{80.0f, 0x01020304}}},
+        ThresholdCase{
+            "BoundThatIsNotANumberSkipped", "abc:1,2,3,4 | 80:1,2,3,4", {{80.0f, 0x01020304}}},
+        ThresholdCase{"NanBoundSkipped", "nan:1,2,3,4 | 80:1,2,3,4", {{80.0f, 0x01020304}}},
+        ThresholdCase{"BlanksAroundBoundAndColour", "\t 30 :   1,2,3,4\r", {{30.0f, 0x01020304}}},
+        ThresholdCase{"TrailingBar", "30:1,2,3,4|", {{30.0f, 0x01020304}}},
+        ThresholdCase{"EmptyEntriesBetweenBars", "|| 30:1,2,3,4 ||", {{30.0f, 0x01020304}}},
+        ThresholdCase{"SingleBar", "|", {}}, ThresholdCase{"EmptyText", "", {}},
+        ThresholdCase{"FractionalAndInfiniteBounds",
+                      "inf:1,0,0,0 | 12.5:2,0,0,0",
+                      {{12.5f, 0x02000000}, {std::numeric_limits<float>::infinity(), 0x01000000}}}),
+    [](const testing::TestParamInfo<ThresholdCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace lumora
