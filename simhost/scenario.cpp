@@ -102,6 +102,10 @@ void RunFrame(Run& run, FrameTimes* measured) {
                        OutcomeIsIntact(outcome) ? "ok" : "clobbered"));
     }
     FinishFrame(run.renderer, run.lastFrame);
+    if (measured == nullptr && run.options.afterFrame) {
+        run.options.afterFrame(
+            FrameView{run.frames, Clock(), run.width, run.height, &run.lastFrame});
+    }
     if (measured != nullptr) {
         measured->inCall += callEnd - callStart;
         measured->whole += NowSeconds() - frameStart;
@@ -168,10 +172,12 @@ const std::map<std::string, Command>& Commands() {
              }
              const std::string path = run.options.gameDir + "\\" + w.at(1);
              const HMODULE module = LoadLibraryA(path.c_str());
+             const DWORD error = module != nullptr ? 0 : GetLastError();
              HostLog(module != nullptr
                          ? Format("load %s ok", w.at(1).c_str())
-                         : Format("load %s failed error=%lu", w.at(1).c_str(), GetLastError()));
-             return true;
+                         : Format("load %s failed error=%lu", w.at(1).c_str(), error));
+             return !run.options.afterLoad ||
+                    run.options.afterLoad(w.at(1), module != nullptr, error, why);
          }},
         {"device",
          [](Run& run, const Words& w, std::string& why) {
@@ -415,6 +421,10 @@ bool RunScenario(const RunOptions& options, std::string& whyNot) {
     }
     HostLog("end");
     return true;
+}
+
+bool IsScenarioCommand(const std::string& name) {
+    return Commands().count(name) != 0;
 }
 
 }  // namespace simhost
