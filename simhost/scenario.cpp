@@ -276,6 +276,11 @@ const std::map<std::string, Command>& Commands() {
              TheScene().drawWorld = w.at(1) == "on";
              return true;
          }},
+        {"scenery",
+         [](Run&, const Words& w, std::string&) {
+             TheScene().scenery = w.at(1) == "on";
+             return true;
+         }},
         {"frame",
          [](Run& run, const Words& w, std::string& why) {
              if (!EnsureRenderer(run, why)) {
@@ -283,6 +288,28 @@ const std::map<std::string, Command>& Commands() {
              }
              const int count = w.size() > 1 ? std::atoi(w[1].c_str()) : 1;
              for (int i = 0; i < count; ++i) {
+                 RunFrame(run, nullptr);
+             }
+             return true;
+         }},
+        {"walk",
+         [](Run& run, const Words& w, std::string& why) {
+             PedState* ped = w.size() == 6 ? FindPed(w[1]) : nullptr;
+             const int count = w.size() == 6 ? std::atoi(w[5].c_str()) : 0;
+             if (ped == nullptr || count < 1) {
+                 why = "walk takes a ped's ID, X Y Z and a count of frames";
+                 return false;
+             }
+             if (!EnsureRenderer(run, why)) {
+                 return false;
+             }
+             const Point3 from = ped->position;
+             const Point3 to{Float(w[2]), Float(w[3]), Float(w[4])};
+             for (int i = 1; i <= count; ++i) {
+                 const float t = static_cast<float>(i) / static_cast<float>(count);
+                 ped->position = Point3{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
+                                        from.z + (to.z - from.z) * t};
+                 WritePed(*ped);
                  RunFrame(run, nullptr);
              }
              return true;

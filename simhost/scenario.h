@@ -18,7 +18,10 @@
 //   clock MS                      sets the game clock
 //   clock-step MS                 advance of the clock per frame (default 16)
 //   world on|off                  draw pedestrians and vehicles, or sky and ground only
+//   scenery on|off                a street with buildings under a graded sky (default off)
 //   frame [N]                     renders N frames, each executing the call at 0x53E293
+//   walk ID X Y Z N               renders N frames while the ped moves in a straight
+//                                 line to X Y Z, arriving in the last one
 //   save NAME                     saves the last frame as NAME (.png added if missing)
 //   patch-event                   executes the call at 0x748CFB
 //   sites                         logs both call sites and the patched byte

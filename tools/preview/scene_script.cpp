@@ -96,6 +96,14 @@ std::string CheckLine(const Words& w, Reading& reading,
         scene.frames += args == 1 ? std::atoi(w[1].c_str()) : 1;
         return "";
     }
+    if (command == "walk") {
+        const bool numbers = args == 5 && IsNumber(w[2]) && IsNumber(w[3]) && IsNumber(w[4]);
+        if (!numbers || !IsCount(w[5], 1, kMaxFrameCount)) {
+            return "walk takes a ped's ID, X Y Z and a count of frames";
+        }
+        scene.frames += std::atoi(w[5].c_str());
+        return "";
+    }
     if (command == "save") {
         if (args != 1 || !IsPlainFileName(w[1])) {
             return "save takes a plain file name (letters, digits, '-', '_', '.')";
