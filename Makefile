@@ -1,11 +1,12 @@
 # The two commands of the README, and the steps they are made of.
 #
 #   make demo   set up, build the plug-in and the simulated host, run the demo
+#   make tools  set up, build the players' tools (lumora-preview) with the plug-in
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi native demo test bench clean
+.PHONY: all setup asi tools native demo test bench clean
 
 all: asi
 
@@ -16,6 +17,11 @@ asi: setup
 	cmake --preset win32
 	cmake --build --preset win32
 	@echo "Built build/win32/src/Lumora.asi"
+
+# The win32 build holds the tools too; this names them.
+tools: asi
+	@echo "Built build/win32/lumora-preview/ (lumora-preview.exe, its scenes, Lumora.asi);"
+	@echo "on Linux run it with scripts/lumora-preview"
 
 native: setup
 	cmake --preset native

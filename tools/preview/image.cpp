@@ -17,6 +17,9 @@ void Blit(const Image& source, Image& target, int x, int y) {
     const int right = std::min(target.width, x + source.width);
     const int top = std::max(0, y);
     const int bottom = std::min(target.height, y + source.height);
+    if (left >= right) {
+        return;
+    }
     for (int row = top; row < bottom; ++row) {
         const std::uint32_t* from =
             &source.pixels[static_cast<std::size_t>(row - y) * source.width + (left - x)];

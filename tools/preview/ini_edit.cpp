@@ -31,8 +31,10 @@ std::string WithIniValue(const std::string& text, const std::string& section,
     while (lineStart < text.size()) {
         std::size_t lineEnd = text.find('\n', lineStart);
         lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+        std::string line = text.substr(lineStart, lineEnd - lineStart);
+        line.erase(line.find_last_not_of("\r\n") + 1);
         std::string name;
-        if (HeaderName(text.substr(lineStart, lineEnd - lineStart), name) && name == section) {
+        if (HeaderName(line, name) && name == section) {
             std::string result = text.substr(0, lineEnd);
             if (result.back() != '\n') {
                 result += newline;
