@@ -7,6 +7,7 @@
 // the plug-in reads its settings once, when it is loaded.
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
@@ -195,7 +196,9 @@ int RenderToFolder(Session& session, Canvas& canvas) {
     const std::string what = session.sceneName + " at " + std::to_string(options.width) + "x" +
                              std::to_string(options.height);
     if (!stderrIsTerminal) {
-        std::fprintf(stderr, "rendering %s...\n", what.c_str());
+        // Without a terminal to count frames on, one line to say what is going on.
+        std::printf("rendering %s...\n", what.c_str());
+        std::fflush(stdout);
     }
     Render render;
     RenderFailure failure = RenderFailure::kNone;
@@ -355,5 +358,9 @@ int main(int argc, char** argv) {
         return preview::RunHostProcess(argc, argv);
     }
     preview::stderrIsTerminal = _isatty(_fileno(stderr)) != 0;
+    // Lines end in "\n" alone: a Windows console shows them the same, and
+    // scripts reading the output (under Wine too) get no stray "\r".
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     return preview::Run(std::vector<std::string>(argv + 1, argv + argc));
 }

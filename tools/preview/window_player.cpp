@@ -116,9 +116,6 @@ int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPa
         std::fprintf(stderr, "lumora-preview: can't open a window\n");
         return 1;
     }
-    std::printf("playing in a window; save %s to see it again (close the window to stop)\n",
-                iniPath.c_str());
-    std::fflush(stdout);
 
     Render render;
     FrameSource source;
@@ -158,6 +155,10 @@ int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPa
                 step = 0;
                 QueryPerformanceCounter(&due);
                 SetTitle(player, iniPath);
+                std::printf("playing in a window; save %s to play it again with the changes "
+                            "(close the window to stop)\n",
+                            iniPath.c_str());
+                std::fflush(stdout);
             } else {
                 CloseFrameSource(nextSource);
                 RemoveRender(next);
