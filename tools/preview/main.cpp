@@ -144,6 +144,7 @@ struct Session {
     bool iniGiven = false;
     RenderRequest request;
     std::string sceneName;   // as shown in messages
+    FileStamp readStamp;     // the settings file as it was when last read
 };
 
 // Reads the settings file again, as it is now. False with a reason when it is
@@ -151,6 +152,8 @@ struct Session {
 bool LoadSettingsText(Session& session, std::string& whyNot) {
     session.request.hasIni = false;
     session.request.iniText.clear();
+    // Taken before reading, so that a save during a render is never missed.
+    session.readStamp = StampOf(session.iniPath);
     if (ReadFileBytes(session.iniPath, session.request.iniText)) {
         session.request.hasIni = true;
         return true;
@@ -235,11 +238,10 @@ int RenderToFolder(Session& session, Canvas& canvas) {
 int Watch(Session& session, Canvas& canvas) {
     std::printf("watching %s: save it to render again (Ctrl+C stops)\n", session.iniPath.c_str());
     std::fflush(stdout);
-    FileStamp seen = StampOf(session.iniPath);
     for (;;) {
         Sleep(250);
         FileStamp now = StampOf(session.iniPath);
-        if (now == seen) {
+        if (now == session.readStamp) {
             continue;
         }
         // An editor may write in several steps: wait until the file holds still.
@@ -248,7 +250,6 @@ int Watch(Session& session, Canvas& canvas) {
             now = StampOf(session.iniPath);
             if (now == settled) break;
         }
-        seen = now;
         std::string whyNot;
         if (!LoadSettingsText(session, whyNot)) {
             std::fprintf(stderr, "lumora-preview: %s; waiting for the next save\n",
