@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Sequence{"one_frame", [] { return std::vector<Image>{kSky}; }, {}},
         Sequence{"unchanged_frames_keep_one_pixel_each",
-                 [] { return std::vector<Image>{kSky, kSky, kSky}; },
+                 [] {
+                     return std::vector<Image>{kSky, kSky, kSky};
+                 },
                  {{0, 0, 1, 1}, {0, 0, 1, 1}}},
         Sequence{"corner_pixels",
                  [] {
@@ -88,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                WithPixel(kSky, 0, 0, 0x00FF00)};
                  },
                  {{8, 6, 1, 1}, {0, 0, 9, 7}}},
-        Sequence{"noise_through_every_filter",
-                 [] {
-                     return std::vector<Image>{Noise(33, 17, 1), Noise(33, 17, 2),
-                                               Noise(33, 17, 3)};
-                 },
-                 {{0, 0, 33, 17}, {0, 0, 33, 17}}}),
+        Sequence{
+            "noise_through_every_filter",
+            [] {
+                return std::vector<Image>{Noise(33, 17, 1), Noise(33, 17, 2), Noise(33, 17, 3)};
+            },
+            {{0, 0, 33, 17}, {0, 0, 33, 17}}}),
     [](const ::testing::TestParamInfo<Sequence>& info) { return info.param.name; });
 
 TEST(ApngWriter, RefusesWhatItCantWrite) {

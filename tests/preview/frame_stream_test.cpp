@@ -47,8 +47,8 @@ TEST(FrameStream, ARecordCutShortIsLeftForLater) {
     std::fclose(out);
     const std::string whole = lumora::test::TempDir::Read(path);
 
-    for (const std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{8}, std::size_t{20},
-                                  whole.size() - 1}) {
+    for (const std::size_t cut :
+         {std::size_t{0}, std::size_t{5}, std::size_t{8}, std::size_t{20}, whole.size() - 1}) {
         dir.Write("frames.bin", whole.substr(0, cut));
         std::FILE* in = std::fopen(path.c_str(), "rb");
         FrameIndex index;

@@ -36,15 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ResizeCases,
     ::testing::Values(
         ResizeCase{"same_size", Row({0x010203, 0x040506}, 2), 2, 1, {0x010203, 0x040506}},
-        ResizeCase{"halves", Row({0x000000, 0x0000FF, 0xFF0000, 0x00FF00}, 2), 1, 1,
-                   {0x404040}},
+        ResizeCase{"halves", Row({0x000000, 0x0000FF, 0xFF0000, 0x00FF00}, 2), 1, 1, {0x404040}},
         // Three into two: each takes one whole pixel and half of the middle one.
         ResizeCase{"thirds", Row({0x000000, 0x000096, 0x0000FF}, 3), 2, 1, {0x000032, 0x0000DC}},
         // A one-pixel line in a large area still leaves a trace.
-        ResizeCase{"thin_line_stays", Row({0, 0, 0, 0xFFFFFF, 0, 0, 0, 0}, 8), 2, 1,
-                   {0x404040, 0x000000}},
-        ResizeCase{"stretches", Row({0x0A0A0A}, 1), 2, 2,
-                   {0x0A0A0A, 0x0A0A0A, 0x0A0A0A, 0x0A0A0A}}),
+        ResizeCase{
+            "thin_line_stays", Row({0, 0, 0, 0xFFFFFF, 0, 0, 0, 0}, 8), 2, 1, {0x404040, 0x000000}},
+        ResizeCase{
+            "stretches", Row({0x0A0A0A}, 1), 2, 2, {0x0A0A0A, 0x0A0A0A, 0x0A0A0A, 0x0A0A0A}}),
     [](const ::testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
 
 TEST(Blit, ClipsAtEveryEdge) {

@@ -32,8 +32,7 @@ TEST_P(IniEdits, GoWhereThePluginLooksFirst) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IniEdits,
     ::testing::Values(
-        EditCase{"key_already_there",
-                 "[HealthBar]\nBarWidth = 80\n[DamagePopup]\nAnimMode = 1\n",
+        EditCase{"key_already_there", "[HealthBar]\nBarWidth = 80\n[DamagePopup]\nAnimMode = 1\n",
                  "[HealthBar]\nBarWidth = 80\n[DamagePopup]\nAnimMode = 4\nAnimMode = 1\n"},
         EditCase{"crlf_lines_stay_crlf", "[DamagePopup]\r\nFontSize = 18\r\n",
                  "[DamagePopup]\r\nAnimMode = 4\r\nFontSize = 18\r\n"},

@@ -25,11 +25,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionsCase{{}, ""},
         OptionsCase{{"--ini", "my.ini", "--scene=armour", "--size", "640x360", "--watch"}, ""},
-        OptionsCase{{"--size", "7680X4320"}, ""},
-        OptionsCase{{"--size", "64x64"}, ""},
+        OptionsCase{{"--size", "7680X4320"}, ""}, OptionsCase{{"--size", "64x64"}, ""},
         OptionsCase{{"--size", "1280"}, "--size 1280: expected WIDTHxHEIGHT, for example 1280x720"},
-        OptionsCase{{"--size", "1280x"}, "--size 1280x: expected WIDTHxHEIGHT, for example 1280x720"},
-        OptionsCase{{"--size", "-5x100"}, "--size -5x100: expected WIDTHxHEIGHT, for example 1280x720"},
+        OptionsCase{{"--size", "1280x"},
+                    "--size 1280x: expected WIDTHxHEIGHT, for example 1280x720"},
+        OptionsCase{{"--size", "-5x100"},
+                    "--size -5x100: expected WIDTHxHEIGHT, for example 1280x720"},
         OptionsCase{{"--size", "63x100"},
                     "--size 63x100: the width must be 64 to 7680 and the height 64 to 4320"},
         OptionsCase{{"--size", "7681x100"},
@@ -41,8 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"--ini"}, "--ini needs a value"},
         OptionsCase{{"--out="}, "--out needs a value"},
         OptionsCase{{"--watch=yes"}, "--watch takes no value"},
-        OptionsCase{{"--colour", "red"}, "unknown option --colour (lumora-preview --help lists them)"},
-        OptionsCase{{"Lumora.ini"}, "unknown option Lumora.ini (lumora-preview --help lists them)"}));
+        OptionsCase{{"--colour", "red"},
+                    "unknown option --colour (lumora-preview --help lists them)"},
+        OptionsCase{{"Lumora.ini"},
+                    "unknown option Lumora.ini (lumora-preview --help lists them)"}));
 
 TEST(Options, KeepWhatWasGiven) {
     Options options;

@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ":2: walk takes a ped's ID, X Y Z and a count of frames"},
         SceneCase{"compare_one_value", kLoad + "compare DamagePopup AnimMode 1\n",
                   ":2: compare takes SECTION KEY and 2 to 9 values"},
-        SceneCase{"compare_twice",
-                  kLoad + "compare A B 1 2\ncompare A C 1 2\n",
+        SceneCase{"compare_twice", kLoad + "compare A B 1 2\ncompare A C 1 2\n",
                   ":3: compare: a scene compares one setting only"},
         SceneCase{"no_load", "frame 3\n",
                   ": the scene never loads the plug-in (add a line: load Lumora.asi)"},
@@ -76,10 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SceneScript, LearnsFramesNamesAndTheComparedSetting) {
     SceneScript scene;
     std::string whyNot;
-    ASSERT_TRUE(ReadSceneScript("# modes: six ways\r\ncompare DamagePopup AnimMode 0=up "
-                                "2=arc_left 5\r\nload lumora.ASI\r\nframe 4\r\nsave hit\r\n"
-                                "walk t 1 2 3 10\r\nframe\r\n",
-                                "s.txt", HostCommand, scene, whyNot))
+    ASSERT_TRUE(
+        ReadSceneScript("# modes: six ways\r\ncompare DamagePopup AnimMode 0=up "
+                        "2=arc_left 5\r\nload lumora.ASI\r\nframe 4\r\nsave hit\r\n"
+                        "walk t 1 2 3 10\r\nframe\r\n",
+                        "s.txt", HostCommand, scene, whyNot))
         << whyNot;
     EXPECT_EQ(scene.summary, "six ways");
     EXPECT_EQ(scene.frames, 15);

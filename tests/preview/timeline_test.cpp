@@ -55,8 +55,8 @@ TEST(PickKeyFrames, TheNamedOnesOrSixSpreadOverTheScene) {
 }
 
 TEST(Layouts, TilesAndSheetCells) {
-    const std::vector<std::pair<int, int>> grids = {{1, 1}, {2, 1}, {3, 1}, {2, 2},
-                                                    {3, 2}, {3, 2}, {3, 3}, {3, 3}, {3, 3}};
+    const std::vector<std::pair<int, int>> grids = {{1, 1}, {2, 1}, {3, 1}, {2, 2}, {3, 2},
+                                                    {3, 2}, {3, 3}, {3, 3}, {3, 3}};
     for (int count = 1; count <= 9; ++count) {
         const Grid grid = GridFor(count);
         EXPECT_EQ(grid.columns, grids[count - 1].first) << count;
@@ -67,8 +67,8 @@ TEST(Layouts, TilesAndSheetCells) {
     EXPECT_EQ(tiles.tileHeight, 360);
     EXPECT_EQ(tiles.offsetX, 1);
 
-    EXPECT_EQ(LayOutSheet(320, 180, 5).thumbWidth, 320);    // small frames stay whole
-    EXPECT_EQ(LayOutSheet(1280, 720, 5).thumbWidth, 640);   // large ones at half size
+    EXPECT_EQ(LayOutSheet(320, 180, 5).thumbWidth, 320);   // small frames stay whole
+    EXPECT_EQ(LayOutSheet(1280, 720, 5).thumbWidth, 640);  // large ones at half size
     EXPECT_EQ(LayOutSheet(1280, 720, 5).thumbHeight, 360);
     const SheetLayout huge = LayOutSheet(7680, 4320, 6);
     EXPECT_LE(huge.width, kMaxSheetWidth);

@@ -182,7 +182,8 @@ bool StartApng(ApngWriter& writer, const std::string& path, int width, int heigh
     std::string header;
     PutU32(header, static_cast<std::uint32_t>(width));
     PutU32(header, static_cast<std::uint32_t>(height));
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, filters, no interlace
+    header +=
+        std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, filters, no interlace
     const bool written =
         std::fwrite(kSignature, 1, sizeof kSignature, writer.file) == sizeof kSignature &&
         WriteChunk(writer.file, "IHDR", header) && WriteChunk(writer.file, "acTL", ActlData(0));

@@ -30,11 +30,11 @@ struct ApngWriter {
     int height = 0;
     std::uint32_t sequence = 0;  // of fcTL and fdAT chunks
     int framesWritten = 0;
-    Image shown;            // the picture once the pending frame is shown
-    bool pending = false;   // the last frame, written once the next one comes
+    Image shown;              // the picture once the pending frame is shown
+    bool pending = false;     // the last frame, written once the next one comes
     std::string pendingData;  // its packed rows
     ApngRect pendingRect;
-    int pendingTicks = 0;   // its display time, in 1/ticksPerSecond s
+    int pendingTicks = 0;  // its display time, in 1/ticksPerSecond s
     int ticksPerSecond = 0;
 };
 

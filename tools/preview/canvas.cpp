@@ -71,8 +71,8 @@ Image DrawLabel(Canvas& canvas, const std::string& text, int width, int height) 
     IDirect3DSurface9* previous = nullptr;
     const bool ready =
         UseFont(canvas, height * 2 / 3) &&
-        SUCCEEDED(device->CreateRenderTarget(width, height, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE,
-                                             0, FALSE, &target, nullptr)) &&
+        SUCCEEDED(device->CreateRenderTarget(width, height, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0,
+                                             FALSE, &target, nullptr)) &&
         SUCCEEDED(device->CreateOffscreenPlainSurface(width, height, D3DFMT_X8R8G8B8,
                                                       D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
         SUCCEEDED(device->GetRenderTarget(0, &previous));
@@ -112,8 +112,8 @@ bool SavePng(Canvas& canvas, const std::string& path, const Image& image, std::s
     if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
         CopyIn(image, locked);
         surface->UnlockRect();
-        saved = SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, surface, nullptr,
-                                                 nullptr));
+        saved =
+            SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, surface, nullptr, nullptr));
     }
     surface->Release();
     if (!saved) {

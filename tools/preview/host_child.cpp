@@ -54,9 +54,9 @@ int RunHostProcess(int argc, char** argv) {
     }
     bool framesWritten = true;
     options.afterFrame = [&](const simhost::FrameView& frame) {
-        framesWritten = framesWritten && AppendFrame(frames, frame.number, frame.clockMs,
-                                                     frame.width, frame.height,
-                                                     frame.pixels->data());
+        framesWritten =
+            framesWritten && AppendFrame(frames, frame.number, frame.clockMs, frame.width,
+                                         frame.height, frame.pixels->data());
     };
     std::string pluginFailure;
     options.afterLoad = [&](const std::string& file, bool loaded, unsigned long error,

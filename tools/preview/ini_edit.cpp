@@ -11,8 +11,8 @@ bool HeaderName(const std::string& line, std::string& name) {
         return false;
     }
     const std::size_t close = line.find(']', start);
-    name = line.substr(start + 1, close == std::string::npos ? std::string::npos
-                                                             : close - start - 1);
+    name =
+        line.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
     // A header without "]" runs to the end of the line, less its trailing blanks.
     if (close == std::string::npos) {
         name.erase(name.find_last_not_of(" \t\r") + 1);

@@ -5,10 +5,9 @@
 // The program is a simulated game host too (it is laid out at the game's
 // addresses): every render starts it again as a fresh host process, since
 // the plug-in reads its settings once, when it is loaded.
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -140,11 +139,11 @@ FileStamp StampOf(const std::string& path) {
 struct Session {
     Options options;
     std::string programPath;
-    std::string iniPath;     // the file to read, and to watch
+    std::string iniPath;  // the file to read, and to watch
     bool iniGiven = false;
     RenderRequest request;
-    std::string sceneName;   // as shown in messages
-    FileStamp readStamp;     // the settings file as it was when last read
+    std::string sceneName;  // as shown in messages
+    FileStamp readStamp;    // the settings file as it was when last read
 };
 
 // Reads the settings file again, as it is now. False with a reason when it is
@@ -172,8 +171,7 @@ void ShowProgress(const std::string& what, int done, int total) {
         return;
     }
     std::fprintf(stderr, "\rrendering %s: %d/%d frames (%d%%)   ", what.c_str(),
-                 std::min(done, total),
-                 total, std::min(done, total) * 100 / total);
+                 std::min(done, total), total, std::min(done, total) * 100 / total);
     std::fflush(stderr);
 }
 
@@ -193,14 +191,14 @@ double Seconds() {
 }
 
 // One render into the output folder; prints what was written. The exit code.
-int RenderToFolder(Session& session, Canvas& canvas) {
+int RenderToFolder(Session& session, Canvas& canvas, const std::string& cause = "") {
     const double start = Seconds();
     const Options& options = session.options;
     const std::string what = session.sceneName + " at " + std::to_string(options.width) + "x" +
                              std::to_string(options.height);
     if (!stderrIsTerminal) {
         // Without a terminal to count frames on, one line to say what is going on.
-        std::printf("rendering %s...\n", what.c_str());
+        std::printf("%srendering %s...\n", cause.c_str(), what.c_str());
         std::fflush(stdout);
     }
     Render render;
@@ -228,7 +226,7 @@ int RenderToFolder(Session& session, Canvas& canvas) {
         list += (i == 0 ? "" : ", ") + outputs.files[i];
         if (i == 0) list += " (" + std::to_string(outputs.animationFrames) + " frames)";
     }
-    std::printf("rendered %s in %.1f s: %s\n", what.c_str(), Seconds() - start,
+    std::printf("%srendered %s in %.1f s: %s\n", cause.c_str(), what.c_str(), Seconds() - start,
                 list.c_str());
     std::fflush(stdout);
     return kExitOk;
@@ -252,12 +250,10 @@ int Watch(Session& session, Canvas& canvas) {
         }
         std::string whyNot;
         if (!LoadSettingsText(session, whyNot)) {
-            std::fprintf(stderr, "lumora-preview: %s; waiting for the next save\n",
-                         whyNot.c_str());
+            std::fprintf(stderr, "lumora-preview: %s; waiting for the next save\n", whyNot.c_str());
             continue;
         }
-        std::printf("%s changed: ", session.iniPath.c_str());
-        RenderToFolder(session, canvas);
+        RenderToFolder(session, canvas, session.iniPath + " changed: ");
     }
 }
 
@@ -314,13 +310,12 @@ int Run(const std::vector<std::string>& args) {
         request.scenePath = scenesFolder + "\\" + options.scene + ".txt";
         if (!ReadFileBytes(request.scenePath, sceneText)) {
             return BadInput("unknown scene \"" + options.scene + "\"; the built-in scenes are " +
-                            JoinNames(BuiltInScenes(scenesFolder)) +
-                            " (or name a scene file)");
+                            JoinNames(BuiltInScenes(scenesFolder)) + " (or name a scene file)");
         }
     }
     session.sceneName = options.scene;
-    if (!ReadSceneScript(sceneText, request.scenePath, simhost::IsScenarioCommand,
-                         request.scene, whyNot)) {
+    if (!ReadSceneScript(sceneText, request.scenePath, simhost::IsScenarioCommand, request.scene,
+                         whyNot)) {
         return BadInput(whyNot);
     }
     request.programPath = session.programPath;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 #include "apng_writer.h"
 #include "layout.h"
 #include "timeline.h"
@@ -63,11 +62,11 @@ bool OpenFrameSource(Canvas& canvas, const Render& render, FrameSource& source,
             return false;
         }
         source.count = source.indexes.empty() ? index.entries.size()
-                                               : std::min(source.count, index.entries.size());
+                                              : std::min(source.count, index.entries.size());
         source.indexes.push_back(index);
         if (!variant.label.empty()) {
-            source.labels.push_back(DrawLabel(canvas, variant.label, render.tiles.tileWidth,
-                                              render.tiles.labelHeight));
+            source.labels.push_back(
+                DrawLabel(canvas, variant.label, render.tiles.tileWidth, render.tiles.labelHeight));
         }
     }
     for (std::size_t i = 0; i < source.count; ++i) {
@@ -108,16 +107,16 @@ bool ComposeFrame(FrameSource& source, std::size_t index, Image& frame) {
     return true;
 }
 
-bool WriteOutputs(Canvas& canvas, FrameSource& source, const std::string& outDir,
-                  Outputs& outputs, std::string& whyNot) {
+bool WriteOutputs(Canvas& canvas, FrameSource& source, const std::string& outDir, Outputs& outputs,
+                  std::string& whyNot) {
     const std::string& work = source.render->workDir;
     const std::vector<std::size_t> plan = PlanAnimation(source.clocks);
     std::vector<std::pair<std::string, int>> named = source.render->variants[0].saved;
     const std::vector<KeyFrame> keys = PickKeyFrames(source.numbers, named);
 
     ApngWriter animation;
-    if (!StartApng(animation, work + "\\preview.png", source.render->width,
-                   source.render->height, whyNot)) {
+    if (!StartApng(animation, work + "\\preview.png", source.render->width, source.render->height,
+                   whyNot)) {
         return false;
     }
     std::vector<Image> keyPictures(keys.size());
@@ -152,8 +151,7 @@ bool WriteOutputs(Canvas& canvas, FrameSource& source, const std::string& outDir
     outputs.animationFrames = animation.framesWritten;
 
     std::vector<std::string> made = {"preview.png", "sheet.png"};
-    if (!SavePng(canvas, work + "\\sheet.png", Sheet(canvas, source, keys, keyPictures),
-                 whyNot)) {
+    if (!SavePng(canvas, work + "\\sheet.png", Sheet(canvas, source, keys, keyPictures), whyNot)) {
         return false;
     }
     for (std::size_t k = 0; k < keys.size(); ++k) {

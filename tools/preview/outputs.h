@@ -16,8 +16,8 @@ struct FrameSource {
     const Render* render = nullptr;
     std::vector<std::FILE*> files;  // one per variant
     std::vector<FrameIndex> indexes;
-    std::vector<Image> labels;      // the tiles' titles
-    std::size_t count = 0;          // frames every variant has
+    std::vector<Image> labels;          // the tiles' titles
+    std::size_t count = 0;              // frames every variant has
     std::vector<std::uint32_t> clocks;  // of the first variant's frames
     std::vector<int> numbers;
 };
@@ -37,7 +37,7 @@ struct Outputs {
 // Writes DIR/preview.png, DIR/sheet.png and the named frames. Everything is
 // made in the render's private folder first and moved into outDir (created
 // if need be) only once all of it is there.
-bool WriteOutputs(Canvas& canvas, FrameSource& source, const std::string& outDir,
-                  Outputs& outputs, std::string& whyNot);
+bool WriteOutputs(Canvas& canvas, FrameSource& source, const std::string& outDir, Outputs& outputs,
+                  std::string& whyNot);
 
 }  // namespace preview

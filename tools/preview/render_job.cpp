@@ -63,9 +63,7 @@ std::string MakeWorkDir() {
 
 // Quotes one argument for CreateProcess; the preview's paths never end in a
 // backslash, so quotes are all they need.
-std::string Quoted(const std::string& argument) {
-    return "\"" + argument + "\"";
-}
+std::string Quoted(const std::string& argument) { return "\"" + argument + "\""; }
 
 // The private game folder: the plug-in and the settings it is to read.
 bool PrepareHostRun(HostRun& run, const RenderRequest& request, const std::string& dir,
@@ -203,8 +201,7 @@ bool RunHosts(std::vector<HostRun>& runs, const RenderRequest& request, int fram
         if (!ok || running.empty()) {
             break;
         }
-        WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE,
-                               kPollMs);
+        WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, kPollMs);
         int done = 0;
         for (HostRun& run : runs) {
             done += FramesSoFar(run);
@@ -237,8 +234,8 @@ bool RunHosts(std::vector<HostRun>& runs, const RenderRequest& request, int fram
 bool PluginDefaults(const RenderRequest& request, const std::string& workDir, std::string& text,
                     RenderFailure& failure, std::string& whyNot) {
     std::vector<HostRun> runs(1);
-    if (!PrepareHostRun(runs[0], request, workDir + "\\defaults", nullptr,
-                        "load Lumora.asi\n", whyNot)) {
+    if (!PrepareHostRun(runs[0], request, workDir + "\\defaults", nullptr, "load Lumora.asi\n",
+                        whyNot)) {
         failure = RenderFailure::kHost;
         return false;
     }
@@ -296,8 +293,7 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
         render.tiles = LayOutTiles(request.width, request.height, static_cast<int>(count));
         hostWidth = render.tiles.tileWidth;
         hostHeight = render.tiles.tileHeight;
-        if (!request.hasIni &&
-            !PluginDefaults(request, render.workDir, iniText, failure, whyNot)) {
+        if (!request.hasIni && !PluginDefaults(request, render.workDir, iniText, failure, whyNot)) {
             return false;
         }
     }

@@ -16,10 +16,10 @@ namespace preview {
 struct RenderRequest {
     std::string programPath;  // this program, started again as the host
     std::string asiPath;
-    bool hasIni = false;      // false: the plug-in writes its defaults
+    bool hasIni = false;  // false: the plug-in writes its defaults
     std::string iniText;
     SceneScript scene;
-    std::string scenePath;    // as the player named it, for messages
+    std::string scenePath;  // as the player named it, for messages
     int width = 0;
     int height = 0;
 };

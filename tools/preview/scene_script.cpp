@@ -30,9 +30,9 @@ bool IsNumber(const std::string& text) {
 }
 
 bool IsCount(const std::string& text, int low, int high) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
         return false;
     }
     const int value = std::atoi(text.c_str());
@@ -61,9 +61,9 @@ std::string CheckKeywords(const Words& w, bool armour) {
         return w[0] + " needs an id";
     }
     for (std::size_t i = 2; i < w.size();) {
-        const std::size_t numbers = w[i] == "at" ? 3
+        const std::size_t numbers = w[i] == "at"                                       ? 3
                                     : w[i] == "health" || (armour && w[i] == "armour") ? 1
-                                                                                         : 0;
+                                                                                       : 0;
         if (numbers == 0) {
             return "unexpected \"" + w[i] + "\" (expected at X Y Z, health H" +
                    (armour ? ", armour A)" : ")");
@@ -154,8 +154,7 @@ std::string CheckLine(const Words& w, Reading& reading,
     if (command == "target" || command == "remove-vehicle" || command == "player-vehicle") {
         return args == 1 ? "" : command + " takes one id";
     }
-    if (command == "world" || command == "player" || command == "device" ||
-        command == "scenery") {
+    if (command == "world" || command == "player" || command == "device" || command == "scenery") {
         return args == 1 && (w[1] == "on" || w[1] == "off") ? "" : command + " takes on or off";
     }
     if (command == "compare") {
@@ -190,8 +189,8 @@ std::string CheckLine(const Words& w, Reading& reading,
 }  // namespace
 
 bool ReadSceneScript(const std::string& text, const std::string& path,
-                     const std::function<bool(const std::string&)>& isCommand,
-                     SceneScript& scene, std::string& whyNot) {
+                     const std::function<bool(const std::string&)>& isCommand, SceneScript& scene,
+                     std::string& whyNot) {
     scene = SceneScript{};
     scene.summary = SceneSummary(text);
     Reading reading{scene};

@@ -32,8 +32,8 @@ struct SceneScript {
 // "PATH:LINE: reason" (or "PATH: reason" for the scene as a whole).
 // isCommand answers for commands the preview doesn't check itself.
 bool ReadSceneScript(const std::string& text, const std::string& path,
-                     const std::function<bool(const std::string&)>& isCommand,
-                     SceneScript& scene, std::string& whyNot);
+                     const std::function<bool(const std::string&)>& isCommand, SceneScript& scene,
+                     std::string& whyNot);
 
 // The scene as the host plays it: the size set on a first line of its own,
 // and the lines only the preview reads turned into comments. Line n of the

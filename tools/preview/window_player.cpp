@@ -46,15 +46,15 @@ void Paint(HWND window, const Image& image) {
 
 LRESULT CALLBACK PlayerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT:
-        Paint(window, thePlayer->shown);
-        return 0;
-    case WM_CLOSE:
-        thePlayer->closed = true;
-        DestroyWindow(window);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        case WM_PAINT:
+            Paint(window, thePlayer->shown);
+            return 0;
+        case WM_CLOSE:
+            thePlayer->closed = true;
+            DestroyWindow(window);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
@@ -68,10 +68,10 @@ bool OpenWindow(Player& player, int width, int height) {
     // The client area at the frame's size, as far as the screen allows.
     RECT area = {0, 0, width, height};
     AdjustWindowRect(&area, WS_OVERLAPPEDWINDOW, FALSE);
-    player.window = CreateWindowA(windowClass.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, area.right - area.left,
-                                  area.bottom - area.top, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    player.window =
+        CreateWindowA(windowClass.lpszClassName, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                      CW_USEDEFAULT, area.right - area.left, area.bottom - area.top, nullptr,
+                      nullptr, windowClass.hInstance, nullptr);
     if (player.window == nullptr) {
         return false;
     }
@@ -108,8 +108,7 @@ FILETIME LastWrite(const std::string& path) {
 
 }  // namespace
 
-int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPath,
-                 bool iniGiven) {
+int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPath, bool iniGiven) {
     Player player;
     thePlayer = &player;
     if (!OpenWindow(player, request.width, request.height)) {
@@ -134,16 +133,15 @@ int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPa
             Render next;
             RenderFailure failure = RenderFailure::kNone;
             std::string whyNot;
-            const bool rendered =
-                ReadSettings(request, iniPath, iniGiven) &&
-                RunRender(
-                    request,
-                    [&](int done, int total) {
-                        Pump(player);
-                        SetTitle(player, "rendering " + std::to_string(done) + "/" +
-                                             std::to_string(total));
-                    },
-                    next, failure, whyNot);
+            const bool rendered = ReadSettings(request, iniPath, iniGiven) &&
+                                  RunRender(
+                                      request,
+                                      [&](int done, int total) {
+                                          Pump(player);
+                                          SetTitle(player, "rendering " + std::to_string(done) +
+                                                               "/" + std::to_string(total));
+                                      },
+                                      next, failure, whyNot);
             FrameSource nextSource;
             if (rendered && OpenFrameSource(canvas, next, nextSource, whyNot)) {
                 CloseFrameSource(source);
@@ -155,9 +153,10 @@ int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPa
                 step = 0;
                 QueryPerformanceCounter(&due);
                 SetTitle(player, iniPath);
-                std::printf("playing in a window; save %s to play it again with the changes "
-                            "(close the window to stop)\n",
-                            iniPath.c_str());
+                std::printf(
+                    "playing in a window; save %s to play it again with the changes "
+                    "(close the window to stop)\n",
+                    iniPath.c_str());
                 std::fflush(stdout);
             } else {
                 CloseFrameSource(nextSource);

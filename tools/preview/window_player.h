@@ -10,7 +10,6 @@
 namespace preview {
 
 // Returns the exit code once the window is closed.
-int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPath,
-                 bool iniGiven);
+int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPath, bool iniGiven);
 
 }  // namespace preview
