@@ -1,13 +1,14 @@
 # The two commands of the README, and the steps they are made of.
 #
 #   make demo   set up, build the plug-in and the simulated host, run the demo
+#   make tools  set up, build the players' tools (lumora-preview) with the plug-in
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
 #   make soak   long play natively: a million frames, every one checked
 #   make fuzz   fuzz every target for FUZZ_SECONDS each (default 60), print figures
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi native demo test soak bench fuzz clean
+.PHONY: all setup asi tools native demo test soak bench fuzz clean
 
 all: asi
 
@@ -18,6 +19,11 @@ asi: setup
 	cmake --preset win32
 	cmake --build --preset win32
 	@echo "Built build/win32/src/Lumora.asi"
+
+# The win32 build holds the tools too; this names them.
+tools: asi
+	@echo "Built build/win32/lumora-preview/ (lumora-preview.exe, its scenes, Lumora.asi);"
+	@echo "on Linux run it with scripts/lumora-preview"
 
 native: setup
 	cmake --preset native

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace simhost {
@@ -54,6 +55,73 @@ void DrawFigure(IDirect3DDevice9* device, const Figure& figure) {
         DrawBox(device, figure.base, 0.25f, 4.2f, 0.75f, figure.color);  // body
         DrawBox(device, figure.base, 1.0f, 2.4f, 0.5f, 0xFF2B3440);      // cabin
         DrawBox(device, figure.base, 0.0f, 3.2f, 0.3f, 0xFF161616);      // wheels
+    }
+}
+
+// Any four points on screen, in strip order, each with its own colour.
+void DrawShadedQuad(IDirect3DDevice9* device, const Point3 (&corners)[4],
+                    const D3DCOLOR (&colors)[4]) {
+    WorldVertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        quad[i] = WorldVertex{corners[i].x, corners[i].y, 0.0f, 1.0f, colors[i]};
+    }
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(WorldVertex));
+}
+
+void DrawGradient(IDirect3DDevice9* device, float top, float bottom, float width, D3DCOLOR upper,
+                  D3DCOLOR lower) {
+    DrawShadedQuad(device, {{0, top, 0}, {width, top, 0}, {0, bottom, 0}, {width, bottom, 0}},
+                   {upper, upper, lower, lower});
+}
+
+// A flat strip on the ground from x0 to x1 across, y0 to y1 along the world's
+// y axis; skipped where it reaches behind the camera.
+void DrawGroundStrip(IDirect3DDevice9* device, float x0, float x1, float y0, float y1,
+                     D3DCOLOR color) {
+    Point3 corners[4];
+    const Point3 world[4] = {{x0, y1, 0}, {x1, y1, 0}, {x0, y0, 0}, {x1, y0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        if (!ProjectToScreen(world[i], corners[i])) {
+            return;
+        }
+    }
+    DrawShadedQuad(device, corners, {color, color, color, color});
+}
+
+// A street running away from the camera along +y, with pavements, and a
+// skyline of blocks behind it: enough of a place to judge the overlay in.
+void DrawScenery(IDirect3DDevice9* device, const Scene& scene) {
+    const float width = static_cast<float>(scene.width);
+    const float height = static_cast<float>(scene.height);
+    const float horizon = height * 0.5f;
+    DrawGradient(device, 0.0f, horizon, width, 0xFF3F6E9E, 0xFFB9D0E0);
+    DrawGradient(device, horizon, height, width, 0xFF6B7A58, 0xFF46563A);
+
+    struct Block {
+        float x, y, width, height;
+        D3DCOLOR color;
+    };
+    static const Block kSkyline[] = {
+        {-95, 170, 30, 46, 0xFF7D8BA0}, {-60, 190, 24, 70, 0xFF8A96A8}, {-30, 210, 20, 38, 0xFF76849A},
+        {25, 200, 26, 58, 0xFF8693A6},  {60, 180, 34, 40, 0xFF7A889D},  {100, 160, 28, 64, 0xFF8390A4},
+        {-48, 95, 18, 22, 0xFF9A8777},  {-30, 70, 12, 14, 0xFFA58E78},  {32, 80, 16, 18, 0xFF8E7E72},
+        {52, 105, 22, 28, 0xFF98866F},
+    };
+    std::vector<const Block*> blocks;
+    for (const Block& block : kSkyline) blocks.push_back(&block);
+    std::sort(blocks.begin(), blocks.end(),
+              [](const Block* a, const Block* b) { return a->y > b->y; });
+    for (const Block* block : blocks) {
+        DrawBox(device, Point3{block->x, block->y, 0.0f}, 0.0f, block->width, block->height,
+                block->color);
+    }
+
+    const float nearY = scene.camera.position.y + 1.0f;
+    const float farY = scene.camera.position.y + 400.0f;
+    DrawGroundStrip(device, -9.0f, 9.0f, nearY, farY, 0xFF9A9890);  // pavements
+    DrawGroundStrip(device, -6.0f, 6.0f, nearY, farY, 0xFF4A4C50);  // road
+    for (float y = std::ceil(nearY / 6.0f) * 6.0f; y < farY; y += 6.0f) {
+        DrawGroundStrip(device, -0.1f, 0.1f, y, y + 3.0f, 0xFFE0DCCB);  // centre line
     }
 }
 
@@ -128,6 +196,9 @@ void DrawWorld(Renderer& renderer, const Scene& scene) {
     const float horizon = static_cast<float>(scene.height) * 0.5f;
     DrawQuad(device, 0.0f, horizon, static_cast<float>(scene.width),
              static_cast<float>(scene.height), scene.groundColor);
+    if (scene.scenery) {
+        DrawScenery(device, scene);
+    }
     if (!scene.drawWorld) {
         return;
     }

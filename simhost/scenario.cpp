@@ -108,6 +108,10 @@ void RunFrame(Run& run, FrameTimes* measured) {
                        OutcomeIsIntact(outcome) ? "ok" : "clobbered"));
     }
     FinishFrame(run.renderer, run.lastFrame);
+    if (measured == nullptr && run.options.afterFrame) {
+        run.options.afterFrame(
+            FrameView{run.frames, Clock(), run.width, run.height, &run.lastFrame});
+    }
     if (measured != nullptr) {
         measured->inCall += callEnd - callStart;
         measured->whole += NowSeconds() - frameStart;
@@ -230,10 +234,12 @@ const std::map<std::string, Command>& Commands() {
              }
              const std::string path = run.options.gameDir + "\\" + w.at(1);
              const HMODULE module = LoadLibraryA(path.c_str());
+             const DWORD error = module != nullptr ? 0 : GetLastError();
              HostLog(module != nullptr
                          ? Format("load %s ok", w.at(1).c_str())
-                         : Format("load %s failed error=%lu", w.at(1).c_str(), GetLastError()));
-             return true;
+                         : Format("load %s failed error=%lu", w.at(1).c_str(), error));
+             return !run.options.afterLoad ||
+                    run.options.afterLoad(w.at(1), module != nullptr, error, why);
          }},
         {"device",
          [](Run& run, const Words& w, std::string& why) {
@@ -355,6 +361,11 @@ const std::map<std::string, Command>& Commands() {
              TheScene().drawWorld = w.at(1) == "on";
              return true;
          }},
+        {"scenery",
+         [](Run&, const Words& w, std::string&) {
+             TheScene().scenery = w.at(1) == "on";
+             return true;
+         }},
         {"frame",
          [](Run& run, const Words& w, std::string& why) {
              if (!EnsureRenderer(run, why)) {
@@ -362,6 +373,28 @@ const std::map<std::string, Command>& Commands() {
              }
              const int count = w.size() > 1 ? std::atoi(w[1].c_str()) : 1;
              for (int i = 0; i < count; ++i) {
+                 RunFrame(run, nullptr);
+             }
+             return true;
+         }},
+        {"walk",
+         [](Run& run, const Words& w, std::string& why) {
+             PedState* ped = w.size() == 6 ? FindPed(w[1]) : nullptr;
+             const int count = w.size() == 6 ? std::atoi(w[5].c_str()) : 0;
+             if (ped == nullptr || count < 1) {
+                 why = "walk takes a ped's ID, X Y Z and a count of frames";
+                 return false;
+             }
+             if (!EnsureRenderer(run, why)) {
+                 return false;
+             }
+             const Point3 from = ped->position;
+             const Point3 to{Float(w[2]), Float(w[3]), Float(w[4])};
+             for (int i = 1; i <= count; ++i) {
+                 const float t = static_cast<float>(i) / static_cast<float>(count);
+                 ped->position = Point3{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
+                                        from.z + (to.z - from.z) * t};
+                 WritePed(*ped);
                  RunFrame(run, nullptr);
              }
              return true;
@@ -521,6 +554,10 @@ bool RunScenario(const RunOptions& options, std::string& whyNot) {
     }
     HostLog("end");
     return true;
+}
+
+bool IsScenarioCommand(const std::string& name) {
+    return Commands().count(name) != 0;
 }
 
 }  // namespace simhost

@@ -32,7 +32,10 @@
 //   clock MS                      sets the game clock
 //   clock-step MS                 advance of the clock per frame (default 16)
 //   world on|off                  draw pedestrians and vehicles, or sky and ground only
+//   scenery on|off                a street with buildings under a graded sky (default off)
 //   frame [N]                     renders N frames, each executing the call at 0x53E293
+//   walk ID X Y Z N               renders N frames while the ped moves in a straight
+//                                 line to X Y Z, arriving in the last one
 //   save NAME                     saves the last frame as NAME (.png added if missing)
 //   record on|off                 whether later frames write their device calls
 //                                 (failed calls are logged either way)
@@ -46,18 +49,41 @@
 //   log TEXT                      copies TEXT into the host log
 //   measure N                     renders N frames unrecorded and logs the time spent
 //                                 in the hooked call against the whole frame
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace simhost {
+
+// A rendered frame as it was presented: 0x??RRGGBB, top row first.
+struct FrameView {
+    int number = 0;             // counts every frame rendered, measured ones too
+    std::uint32_t clockMs = 0;  // the game clock the frame was drawn at
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t>* pixels = nullptr;
+};
 
 struct RunOptions {
     std::string gameDir;       // where `load` looks, and the current directory
     std::string scenarioPath;
     std::string outDir;        // host-log.txt, device-calls.txt, saved frames
+
+    // For programs built on the host (the preview): called after every frame
+    // that `frame` renders, and after every `load`. A load hook that returns
+    // false stops the run at that line with its reason.
+    std::function<void(const FrameView&)> afterFrame;
+    std::function<bool(const std::string& file, bool loaded, unsigned long error,
+                       std::string& whyNot)>
+        afterLoad;
 };
 
 // Runs the whole scenario; false (with a reason) when it could not, which
 // a test treats as a failure of the host, not of the plug-in.
 bool RunScenario(const RunOptions& options, std::string& whyNot);
+
+// Whether name is a command of the scenario language.
+bool IsScenarioCommand(const std::string& name);
 
 }  // namespace simhost

@@ -43,6 +43,7 @@ struct Scene {
     Camera camera;
     bool playerPresent = true;
     bool drawWorld = true;
+    bool scenery = false;  // a street with buildings around it, instead of plain sky and ground
     PedState player;
     std::vector<PedState> peds;
     std::vector<VehicleState> vehicles;

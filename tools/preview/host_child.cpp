@@ -1,0 +1,89 @@
+#include "host_child.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "frame_stream.h"
+#include "scenario.h"
+
+namespace preview {
+namespace {
+
+void WriteFailure(const std::string& outDir, const std::string& reason) {
+    std::FILE* file = std::fopen((outDir + "\\failure.txt").c_str(), "wb");
+    if (file != nullptr) {
+        std::fputs(reason.c_str(), file);
+        std::fclose(file);
+    }
+}
+
+std::string LoadErrorText(unsigned long error) {
+    if (error == ERROR_BAD_EXE_FORMAT) {
+        return "not a 32-bit Windows DLL";
+    }
+    if (error == ERROR_MOD_NOT_FOUND) {
+        return "it needs a DLL that is missing (d3dx9_43.dll?)";
+    }
+    if (error == ERROR_DLL_INIT_FAILED) {
+        return "its start-up failed";
+    }
+    return "error " + std::to_string(error);
+}
+
+}  // namespace
+
+int RunHostProcess(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: lumora-preview.exe %s GAME_DIR SCENE_FILE OUT_DIR\n",
+                     kHostRunFlag);
+        return kHostBroken;
+    }
+    // No "program stopped working" boxes: a crash here is reported by the preview.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    simhost::RunOptions options;
+    options.gameDir = argv[2];
+    options.scenarioPath = argv[3];
+    options.outDir = argv[4];
+
+    std::FILE* frames = std::fopen((options.outDir + "\\frames.bin").c_str(), "wb");
+    if (frames == nullptr || !StartFrameStream(frames)) {
+        WriteFailure(options.outDir, "can't write the frames file in " + options.outDir);
+        return kHostBroken;
+    }
+    bool framesWritten = true;
+    options.afterFrame = [&](const simhost::FrameView& frame) {
+        framesWritten =
+            framesWritten && AppendFrame(frames, frame.number, frame.clockMs, frame.width,
+                                         frame.height, frame.pixels->data());
+    };
+    std::string pluginFailure;
+    options.afterLoad = [&](const std::string& file, bool loaded, unsigned long error,
+                            std::string& whyNot) {
+        if (!loaded) {
+            pluginFailure = file + " failed to load: " + LoadErrorText(error);
+            whyNot = pluginFailure;
+        }
+        return loaded;
+    };
+
+    std::string whyNot;
+    const bool played = simhost::RunScenario(options, whyNot);
+    std::fclose(frames);
+    if (!pluginFailure.empty()) {
+        WriteFailure(options.outDir, pluginFailure);
+        return kHostPluginFailed;
+    }
+    if (!played) {
+        WriteFailure(options.outDir, whyNot);
+        return kHostSceneFailed;
+    }
+    if (!framesWritten) {
+        WriteFailure(options.outDir, "can't write the frames (disk full?)");
+        return kHostBroken;
+    }
+    return kHostOk;
+}
+
+}  // namespace preview

@@ -1,0 +1,362 @@
+// lumora-preview: plays a scene with the real Lumora.asi and the player's
+// settings in the simulated game, and writes (or shows) what it looks like.
+// See kUsage in options.cpp, and the README's "Preview your settings".
+//
+// The program is a simulated game host too (it is laid out at the game's
+// addresses): every render starts it again as a fresh host process, since
+// the plug-in reads its settings once, when it is loaded.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "host_child.h"
+#include "options.h"
+#include "outputs.h"
+#include "render_job.h"
+#include "scenario.h"
+#include "scene_script.h"
+#include "window_player.h"
+
+namespace preview {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitBadInput = 2;
+
+std::string statusFile;
+
+int Finish(int code) {
+    if (!statusFile.empty()) {
+        std::ofstream(statusFile) << code << "\n";
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return code;
+}
+
+int BadInput(const std::string& reason) {
+    std::fprintf(stderr, "lumora-preview: %s\n", reason.c_str());
+    return Finish(kExitBadInput);
+}
+
+std::string ProgramPath() {
+    char path[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    if (!IsFile(path)) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Built-in scenes: NAME.txt in the scenes folder beside the program.
+std::vector<std::string> BuiltInScenes(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.txt").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name != "README.txt") names.push_back(name.substr(0, name.size() - 4));
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+    return joined.empty() ? "none (the scenes folder is missing)" : joined;
+}
+
+int ListScenes(const std::string& folder) {
+    const std::vector<std::string> names = BuiltInScenes(folder);
+    if (names.empty()) {
+        std::fprintf(stderr, "lumora-preview: no scenes in %s\n", folder.c_str());
+        return Finish(kExitFailed);
+    }
+    for (const std::string& name : names) {
+        std::string text;
+        ReadFileBytes(folder + "\\" + name + ".txt", text);
+        std::printf("%-10s %s\n", name.c_str(), SceneSummary(text).c_str());
+    }
+    return Finish(kExitOk);
+}
+
+// What a settings file looked like when last seen, to notice a save.
+struct FileStamp {
+    bool exists = false;
+    FILETIME written = {};
+    DWORD size = 0;
+
+    bool operator==(const FileStamp& other) const {
+        return exists == other.exists && size == other.size &&
+               CompareFileTime(&written, &other.written) == 0;
+    }
+};
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        stamp.exists = true;
+        stamp.written = data.ftLastWriteTime;
+        stamp.size = data.nFileSizeLow;
+    }
+    return stamp;
+}
+
+// Everything a render needs that the command line decides once.
+struct Session {
+    Options options;
+    std::string programPath;
+    std::string iniPath;  // the file to read, and to watch
+    bool iniGiven = false;
+    RenderRequest request;
+    std::string sceneName;  // as shown in messages
+    FileStamp readStamp;    // the settings file as it was when last read
+};
+
+// Reads the settings file again, as it is now. False with a reason when it is
+// given but can't be read.
+bool LoadSettingsText(Session& session, std::string& whyNot) {
+    session.request.hasIni = false;
+    session.request.iniText.clear();
+    // Taken before reading, so that a save during a render is never missed.
+    session.readStamp = StampOf(session.iniPath);
+    if (ReadFileBytes(session.iniPath, session.request.iniText)) {
+        session.request.hasIni = true;
+        return true;
+    }
+    if (session.iniGiven) {
+        whyNot = "can't read the settings file " + session.iniPath;
+        return false;
+    }
+    return true;
+}
+
+bool stderrIsTerminal = false;
+
+void ShowProgress(const std::string& what, int done, int total) {
+    if (!stderrIsTerminal || total <= 0) {
+        return;
+    }
+    std::fprintf(stderr, "\rrendering %s: %d/%d frames (%d%%)   ", what.c_str(),
+                 std::min(done, total), total, std::min(done, total) * 100 / total);
+    std::fflush(stderr);
+}
+
+void EndProgress() {
+    if (stderrIsTerminal) {
+        std::fprintf(stderr, "\r%70s\r", "");
+        std::fflush(stderr);
+    }
+}
+
+double Seconds() {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// One render into the output folder; prints what was written. The exit code.
+int RenderToFolder(Session& session, Canvas& canvas, const std::string& cause = "") {
+    const double start = Seconds();
+    const Options& options = session.options;
+    const std::string what = session.sceneName + " at " + std::to_string(options.width) + "x" +
+                             std::to_string(options.height);
+    if (!stderrIsTerminal) {
+        // Without a terminal to count frames on, one line to say what is going on.
+        std::printf("%srendering %s...\n", cause.c_str(), what.c_str());
+        std::fflush(stdout);
+    }
+    Render render;
+    RenderFailure failure = RenderFailure::kNone;
+    std::string whyNot;
+    bool ok = RunRender(
+        session.request, [&](int done, int total) { ShowProgress(what, done, total); }, render,
+        failure, whyNot);
+    EndProgress();
+    Outputs outputs;
+    if (ok) {
+        FrameSource source;
+        ok = OpenFrameSource(canvas, render, source, whyNot) &&
+             WriteOutputs(canvas, source, options.outDir, outputs, whyNot);
+        CloseFrameSource(source);
+        failure = ok ? RenderFailure::kNone : RenderFailure::kHost;
+    }
+    RemoveRender(render);
+    if (!ok) {
+        std::fprintf(stderr, "lumora-preview: %s\n", whyNot.c_str());
+        return failure == RenderFailure::kHost ? kExitFailed : kExitBadInput;
+    }
+    std::string list;
+    for (std::size_t i = 0; i < outputs.files.size(); ++i) {
+        list += (i == 0 ? "" : ", ") + outputs.files[i];
+        if (i == 0) list += " (" + std::to_string(outputs.animationFrames) + " frames)";
+    }
+    std::printf("%srendered %s in %.1f s: %s\n", cause.c_str(), what.c_str(), Seconds() - start,
+                list.c_str());
+    std::fflush(stdout);
+    return kExitOk;
+}
+
+// Renders again after every save of the settings file, until stopped.
+int Watch(Session& session, Canvas& canvas) {
+    std::printf("watching %s: save it to render again (Ctrl+C stops)\n", session.iniPath.c_str());
+    std::fflush(stdout);
+    for (;;) {
+        Sleep(250);
+        FileStamp now = StampOf(session.iniPath);
+        if (now == session.readStamp) {
+            continue;
+        }
+        // An editor may write in several steps: wait until the file holds still.
+        for (FileStamp settled = now;; settled = now) {
+            Sleep(300);
+            now = StampOf(session.iniPath);
+            if (now == settled) break;
+        }
+        std::string whyNot;
+        if (!LoadSettingsText(session, whyNot)) {
+            std::fprintf(stderr, "lumora-preview: %s; waiting for the next save\n", whyNot.c_str());
+            continue;
+        }
+        RenderToFolder(session, canvas, session.iniPath + " changed: ");
+    }
+}
+
+BOOL WINAPI OnConsoleStop(DWORD) {
+    AbortRender();
+    ExitProcess(static_cast<UINT>(Finish(130)));
+}
+
+int Run(const std::vector<std::string>& args) {
+    Session session;
+    Options& options = session.options;
+    std::string whyNot;
+    if (!ParseOptions(args, options, whyNot)) {
+        return BadInput(whyNot);
+    }
+    statusFile = options.statusFile;
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return Finish(kExitOk);
+    }
+    session.programPath = ProgramPath();
+    const std::string programFolder = FolderOf(session.programPath);
+    const std::string scenesFolder = programFolder + "\\scenes";
+    if (options.listScenes) {
+        return ListScenes(scenesFolder);
+    }
+
+    // The settings.
+    session.iniGiven = !options.iniPath.empty();
+    session.iniPath = session.iniGiven ? options.iniPath : "Lumora.ini";
+    if (!LoadSettingsText(session, whyNot)) {
+        return BadInput(whyNot);
+    }
+
+    // The plug-in.
+    RenderRequest& request = session.request;
+    request.asiPath = options.asiPath.empty() ? programFolder + "\\Lumora.asi" : options.asiPath;
+    if (!IsFile(request.asiPath)) {
+        return BadInput(options.asiPath.empty()
+                            ? "no Lumora.asi beside the program (" + request.asiPath +
+                                  "); name one with --asi FILE"
+                            : "no plug-in at " + request.asiPath);
+    }
+
+    // The scene: a file when the name looks like one, else a built-in scene.
+    const bool looksLikeFile = options.scene.find_first_of("\\/.") != std::string::npos;
+    std::string sceneText;
+    if (looksLikeFile) {
+        request.scenePath = options.scene;
+        if (!ReadFileBytes(options.scene, sceneText)) {
+            return BadInput("can't read the scene file " + options.scene);
+        }
+    } else {
+        request.scenePath = scenesFolder + "\\" + options.scene + ".txt";
+        if (!ReadFileBytes(request.scenePath, sceneText)) {
+            return BadInput("unknown scene \"" + options.scene + "\"; the built-in scenes are " +
+                            JoinNames(BuiltInScenes(scenesFolder)) + " (or name a scene file)");
+        }
+    }
+    session.sceneName = options.scene;
+    if (!ReadSceneScript(sceneText, request.scenePath, simhost::IsScenarioCommand, request.scene,
+                         whyNot)) {
+        return BadInput(whyNot);
+    }
+    request.programPath = session.programPath;
+    request.width = options.width;
+    request.height = options.height;
+
+    if (!request.hasIni) {
+        std::printf("no %s here: previewing the settings Lumora.asi writes for itself\n",
+                    session.iniPath.c_str());
+        std::fflush(stdout);
+    }
+    SetConsoleCtrlHandler(&OnConsoleStop, TRUE);
+    Canvas canvas;
+    if (!OpenCanvas(canvas, whyNot)) {
+        std::fprintf(stderr, "lumora-preview: no Direct3D 9 device: %s\n", whyNot.c_str());
+        return Finish(kExitFailed);
+    }
+    int code = kExitOk;
+    if (options.outDir.empty()) {
+        code = PlayInWindow(canvas, session.request, session.iniPath, session.iniGiven);
+    } else {
+        code = RenderToFolder(session, canvas);
+        if (code == kExitOk && options.watch) {
+            code = Watch(session, canvas);
+        }
+    }
+    CloseCanvas(canvas);
+    return Finish(code);
+}
+
+}  // namespace
+}  // namespace preview
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == preview::kHostRunFlag) {
+        return preview::RunHostProcess(argc, argv);
+    }
+    preview::stderrIsTerminal = _isatty(_fileno(stderr)) != 0;
+    // Lines end in "\n" alone: a Windows console shows them the same, and
+    // scripts reading the output (under Wine too) get no stray "\r".
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    return preview::Run(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The preview's command line.
+#include <string>
+#include <vector>
+
+namespace preview {
+
+inline constexpr int kMinWidth = 64;
+inline constexpr int kMaxWidth = 7680;
+inline constexpr int kMinHeight = 64;
+inline constexpr int kMaxHeight = 4320;
+
+struct Options {
+    std::string iniPath;  // empty: Lumora.ini in the current folder, if there is one
+    std::string asiPath;  // empty: Lumora.asi beside the program
+    std::string scene = "shootout";
+    int width = 1280;
+    int height = 720;
+    std::string outDir;  // empty: preview/, or a window where there is one
+    bool watch = false;
+    bool listScenes = false;
+    bool help = false;
+    std::string statusFile;  // where the exit code goes too (for the Linux wrapper)
+};
+
+// False, with a one-line reason, for an option the preview doesn't know, a
+// missing value or a size out of range. Takes "--name value" and "--name=value".
+bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot);
+
+// "1280x720" within 64..7680 by 64..4320.
+bool ParseSize(const std::string& text, int& width, int& height, std::string& whyNot);
+
+extern const char* const kUsage;
+
+}  // namespace preview

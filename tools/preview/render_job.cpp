@@ -1,0 +1,367 @@
+#include "render_job.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "frame_stream.h"
+#include "host_child.h"
+#include "ini_edit.h"
+
+namespace preview {
+namespace {
+
+constexpr DWORD kPollMs = 250;
+
+// The render under way, for AbortRender.
+HANDLE activeJob = nullptr;
+std::string activeWorkDir;
+
+// One host process and its private folder.
+struct HostRun {
+    std::string dir;
+    std::string scriptPath;
+    PROCESS_INFORMATION process = {};
+    bool started = false;
+    bool finished = false;
+    DWORD exitCode = 0;
+    std::FILE* frames = nullptr;  // read while the host writes it, for progress
+    FrameIndex index;
+};
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    return !out.fail();
+}
+
+std::string MakeWorkDir() {
+    char temp[MAX_PATH + 1] = {};
+    GetTempPathA(sizeof temp, temp);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string dir = std::string(temp) + "lumora-preview-" +
+                                std::to_string(GetCurrentProcessId()) + "-" +
+                                std::to_string(++counter);
+        if (CreateDirectoryA(dir.c_str(), nullptr)) {
+            return dir;
+        }
+    }
+    return "";
+}
+
+// Quotes one argument for CreateProcess; the preview's paths never end in a
+// backslash, so quotes are all they need.
+std::string Quoted(const std::string& argument) { return "\"" + argument + "\""; }
+
+// The private game folder: the plug-in and the settings it is to read.
+bool PrepareHostRun(HostRun& run, const RenderRequest& request, const std::string& dir,
+                    const std::string* iniText, const std::string& script, std::string& whyNot) {
+    run.dir = dir;
+    run.scriptPath = dir + "\\scene.txt";
+    const bool made = CreateDirectoryA(dir.c_str(), nullptr) &&
+                      CreateDirectoryA((dir + "\\game").c_str(), nullptr) &&
+                      CreateDirectoryA((dir + "\\out").c_str(), nullptr);
+    if (!made || !WriteWholeFile(run.scriptPath, script) ||
+        (iniText != nullptr && !WriteWholeFile(dir + "\\game\\Lumora.ini", *iniText))) {
+        whyNot = "can't prepare the private game folder in " + dir;
+        return false;
+    }
+    if (!CopyFileA(request.asiPath.c_str(), (dir + "\\game\\Lumora.asi").c_str(), FALSE)) {
+        whyNot = "can't copy " + request.asiPath + " into the private game folder";
+        return false;
+    }
+    return true;
+}
+
+bool StartHost(HostRun& run, const RenderRequest& request, HANDLE job) {
+    std::string command = Quoted(request.programPath) + " " + kHostRunFlag + " " +
+                          Quoted(run.dir + "\\game") + " " + Quoted(run.scriptPath) + " " +
+                          Quoted(run.dir + "\\out");
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(request.programPath.c_str(), command.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &run.process)) {
+        return false;
+    }
+    if (job != nullptr) {
+        AssignProcessToJobObject(job, run.process.hProcess);
+    }
+    ResumeThread(run.process.hThread);
+    run.started = true;
+    return true;
+}
+
+void StopHost(HostRun& run) {
+    if (run.started && !run.finished) {
+        TerminateProcess(run.process.hProcess, 1);
+        WaitForSingleObject(run.process.hProcess, 5000);
+        run.finished = true;
+    }
+}
+
+void CloseHost(HostRun& run) {
+    StopHost(run);
+    if (run.frames != nullptr) {
+        std::fclose(run.frames);
+        run.frames = nullptr;
+    }
+    if (run.started) {
+        CloseHandle(run.process.hProcess);
+        CloseHandle(run.process.hThread);
+        run.started = false;
+    }
+}
+
+int FramesSoFar(HostRun& run) {
+    if (run.frames == nullptr) {
+        run.frames = std::fopen((run.dir + "\\out\\frames.bin").c_str(), "rb");
+    }
+    if (run.frames != nullptr) {
+        UpdateFrameIndex(run.frames, run.index);
+    }
+    return static_cast<int>(run.index.entries.size());
+}
+
+// The host's one-line reason, with the scene named and numbered as the
+// player wrote it rather than as the private copy (one line longer) is.
+std::string HostReason(const HostRun& run, const RenderRequest& request) {
+    std::string reason = ReadWholeFile(run.dir + "\\out\\failure.txt");
+    const std::string prefix = run.scriptPath + ":";
+    if (reason.rfind(prefix, 0) == 0) {
+        const int line = std::atoi(reason.c_str() + prefix.size());
+        const std::size_t rest = reason.find(':', prefix.size());
+        reason = request.scenePath + ":" + std::to_string(std::max(1, line - 1)) +
+                 (rest == std::string::npos ? std::string() : reason.substr(rest));
+    }
+    return reason;
+}
+
+bool Failed(const HostRun& run, const RenderRequest& request, RenderFailure& failure,
+            std::string& whyNot) {
+    if (run.exitCode == kHostOk) {
+        return false;
+    }
+    failure = run.exitCode == kHostPluginFailed  ? RenderFailure::kPlugin
+              : run.exitCode == kHostSceneFailed ? RenderFailure::kScene
+                                                 : RenderFailure::kHost;
+    whyNot = HostReason(run, request);
+    if (whyNot.empty()) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%lx", static_cast<unsigned long>(run.exitCode));
+        whyNot = std::string("the simulated game stopped (exit code ") + code +
+                 "); the plug-in may have crashed it";
+    }
+    return true;
+}
+
+// Runs the hosts, at most as many at a time as there are processors, until
+// all are done or one fails.
+bool RunHosts(std::vector<HostRun>& runs, const RenderRequest& request, int framesEach,
+              const RenderProgress& progress, RenderFailure& failure, std::string& whyNot) {
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    const std::size_t parallel = std::max<std::size_t>(1, system.dwNumberOfProcessors);
+    // Hosts die with the preview, even when it is killed.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job != nullptr) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    activeJob = job;
+    bool ok = true;
+    std::size_t next = 0;
+    for (;;) {
+        std::vector<HANDLE> running;
+        for (HostRun& run : runs) {
+            if (run.started && !run.finished) running.push_back(run.process.hProcess);
+        }
+        while (next < runs.size() && running.size() < parallel) {
+            if (!StartHost(runs[next], request, job)) {
+                failure = RenderFailure::kHost;
+                whyNot = "can't start the simulated game (" + request.programPath + ")";
+                ok = false;
+                break;
+            }
+            running.push_back(runs[next++].process.hProcess);
+        }
+        if (!ok || running.empty()) {
+            break;
+        }
+        WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, kPollMs);
+        int done = 0;
+        for (HostRun& run : runs) {
+            done += FramesSoFar(run);
+            if (run.started && !run.finished &&
+                WaitForSingleObject(run.process.hProcess, 0) == WAIT_OBJECT_0) {
+                run.finished = true;
+                GetExitCodeProcess(run.process.hProcess, &run.exitCode);
+                ok = ok && !Failed(run, request, failure, whyNot);
+            }
+        }
+        if (progress) {
+            progress(done, framesEach * static_cast<int>(runs.size()));
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    for (HostRun& run : runs) {
+        CloseHost(run);
+    }
+    activeJob = nullptr;
+    if (job != nullptr) {
+        CloseHandle(job);
+    }
+    return ok;
+}
+
+// The settings file the plug-in writes when it finds none, for a scene that
+// changes one setting and so needs the rest of them.
+bool PluginDefaults(const RenderRequest& request, const std::string& workDir, std::string& text,
+                    RenderFailure& failure, std::string& whyNot) {
+    std::vector<HostRun> runs(1);
+    if (!PrepareHostRun(runs[0], request, workDir + "\\defaults", nullptr, "load Lumora.asi\n",
+                        whyNot)) {
+        failure = RenderFailure::kHost;
+        return false;
+    }
+    if (!RunHosts(runs, request, 0, nullptr, failure, whyNot)) {
+        return false;
+    }
+    text = ReadWholeFile(workDir + "\\defaults\\game\\Lumora.ini");
+    if (text.empty()) {
+        failure = RenderFailure::kPlugin;
+        whyNot = request.asiPath + " wrote no settings file";
+        return false;
+    }
+    return true;
+}
+
+// "saved NAME frame=N" lines of the host's log.
+std::vector<std::pair<std::string, int>> SavedFrames(const std::string& logPath) {
+    std::vector<std::pair<std::string, int>> saved;
+    std::istringstream log(ReadWholeFile(logPath));
+    std::string line;
+    while (std::getline(log, line)) {
+        std::istringstream words(line);
+        std::string first;
+        std::string name;
+        std::string frame;
+        if (words >> first >> name >> frame && first == "saved" && frame.rfind("frame=", 0) == 0) {
+            saved.emplace_back(name, std::atoi(frame.c_str() + 6));
+        }
+    }
+    return saved;
+}
+
+}  // namespace
+
+bool RunRender(const RenderRequest& request, const RenderProgress& progress, Render& render,
+               RenderFailure& failure, std::string& whyNot) {
+    failure = RenderFailure::kNone;
+    render = Render{};
+    render.workDir = MakeWorkDir();
+    if (render.workDir.empty()) {
+        failure = RenderFailure::kHost;
+        whyNot = "can't make a private folder in the temporary folder";
+        return false;
+    }
+    activeWorkDir = render.workDir;
+    render.width = request.width;
+    render.height = request.height;
+
+    const SceneScript& scene = request.scene;
+    const std::size_t count = scene.hasCompare ? scene.compare.values.size() : 1;
+    int hostWidth = request.width;
+    int hostHeight = request.height;
+    std::string iniText = request.iniText;
+    if (scene.hasCompare) {
+        render.tiles = LayOutTiles(request.width, request.height, static_cast<int>(count));
+        hostWidth = render.tiles.tileWidth;
+        hostHeight = render.tiles.tileHeight;
+        if (!request.hasIni && !PluginDefaults(request, render.workDir, iniText, failure, whyNot)) {
+            return false;
+        }
+    }
+
+    std::vector<HostRun> runs(count);
+    const std::string script = HostScript(scene, hostWidth, hostHeight);
+    for (std::size_t v = 0; v < count; ++v) {
+        std::string variantIni = iniText;
+        if (scene.hasCompare) {
+            variantIni = WithIniValue(iniText, scene.compare.section, scene.compare.key,
+                                      scene.compare.values[v]);
+        }
+        const bool withIni = request.hasIni || scene.hasCompare;
+        if (!PrepareHostRun(runs[v], request, render.workDir + "\\v" + std::to_string(v),
+                            withIni ? &variantIni : nullptr, script, whyNot)) {
+            failure = RenderFailure::kHost;
+            return false;
+        }
+    }
+    if (!RunHosts(runs, request, scene.frames, progress, failure, whyNot)) {
+        return false;
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+        RenderedVariant variant;
+        variant.framesPath = runs[v].dir + "\\out\\frames.bin";
+        variant.label = scene.hasCompare ? scene.compare.labels[v] : std::string();
+        variant.saved = SavedFrames(runs[v].dir + "\\out\\host-log.txt");
+        render.variants.push_back(variant);
+    }
+    return true;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+void RemoveRender(Render& render) {
+    if (!render.workDir.empty()) {
+        RemoveTree(render.workDir);
+        if (activeWorkDir == render.workDir) activeWorkDir.clear();
+        render.workDir.clear();
+    }
+}
+
+void AbortRender() {
+    if (activeJob != nullptr) {
+        TerminateJobObject(activeJob, 1);
+        Sleep(200);
+    }
+    if (!activeWorkDir.empty()) {
+        RemoveTree(activeWorkDir);
+    }
+}
+
+}  // namespace preview

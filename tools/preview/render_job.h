@@ -1,0 +1,61 @@
+#pragma once
+// One render of a scene: a private game folder for each host process, the
+// host processes themselves, and what they left behind. The player's files
+// are only read; everything is written under a fresh folder in %TEMP%, which
+// RemoveRender deletes again.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layout.h"
+#include "scene_script.h"
+
+namespace preview {
+
+struct RenderRequest {
+    std::string programPath;  // this program, started again as the host
+    std::string asiPath;
+    bool hasIni = false;  // false: the plug-in writes its defaults
+    std::string iniText;
+    SceneScript scene;
+    std::string scenePath;  // as the player named it, for messages
+    int width = 0;
+    int height = 0;
+};
+
+struct RenderedVariant {
+    std::string framesPath;
+    std::string label;  // the tile's title when a setting is compared, else ""
+    std::vector<std::pair<std::string, int>> saved;  // "NAME.png" -> frame number
+};
+
+struct Render {
+    std::string workDir;
+    int width = 0;  // of the whole frame
+    int height = 0;
+    TileLayout tiles;  // when there are several variants
+    std::vector<RenderedVariant> variants;
+};
+
+enum class RenderFailure {
+    kNone,
+    kPlugin,  // the plug-in is missing or failed to load: bad input
+    kScene,   // a scene line could not be played: bad input
+    kHost,    // the host broke
+};
+
+// Called about four times a second while the hosts run.
+using RenderProgress = std::function<void(int framesDone, int framesTotal)>;
+
+bool RunRender(const RenderRequest& request, const RenderProgress& progress, Render& render,
+               RenderFailure& failure, std::string& whyNot);
+void RemoveRender(Render& render);
+
+// For a Ctrl+C: ends the hosts of the render under way and deletes its folder.
+void AbortRender();
+
+// Deletes a folder and everything in it.
+void RemoveTree(const std::string& path);
+
+}  // namespace preview
