@@ -26,14 +26,23 @@ if command -v git >/dev/null 2>&1 && in_own_clone; then
         version="0.0.0-$commits-g$(git -C "$root" describe --always --dirty --abbrev=7)"
     fi
 elif [ -f "$root/VERSION" ]; then
-    version=$(tr -d '\r\n' <"$root/VERSION")
-    version=${version#v}
-    case "$version" in
+    # "v1.2.0-5-gabc1234 abc1234", or " abc1234" before the first release tag.
+    line=$(tr -d '\r\n' <"$root/VERSION")
+    case "$line" in
         '' | *'$Format'*)
-            echo "version.sh: VERSION holds no version (it is filled in by git archive)" >&2
+            echo "version.sh: VERSION holds no version (git archive fills it in)" >&2
             exit 1
             ;;
     esac
+    described=${line% *}
+    commit=${line##* }
+    if [ -n "$described" ] && [ "$described" != "$line" ]; then
+        version=${described#v}
+    elif [ "$described" = "$line" ]; then
+        version=${line#v}
+    else
+        version="0.0.0-g$commit"
+    fi
 else
     echo "version.sh: no git clone and no VERSION file in $root" >&2
     exit 1
