@@ -174,15 +174,11 @@ Excerpt ShowLine(std::string_view line, bool firstLine) {
             piece = " ";
         } else if (c < 0x20 || c == 0x7F) {
             piece = "?";
+        } else if (const std::size_t character = CharLength(line, at); character > 0) {
+            length = character;
+            piece.assign(line.substr(at, length));
         } else {
-            const std::string shown = Shown(line.substr(at, c < 0x80 ? 1 : 4), 1);
-            // One character that Shown passes as it is: take its bytes.
-            if (c >= 0x80 && shown.rfind("\\x", 0) != 0 && shown != "...") {
-                length = shown.size();
-                piece = shown;
-            } else {
-                piece = c < 0x80 ? std::string(1, static_cast<char>(c)) : "?";
-            }
+            piece = "?";
         }
         for (std::size_t i = 0; i < length; ++i) {
             excerpt.columnOf.push_back(columns);
@@ -273,12 +269,12 @@ std::string Json(std::string_view text) {
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
         } else if (c >= 0x80) {
-            const std::string shown = Shown(text.substr(at, 4), 1);
-            if (shown.rfind("\\x", 0) == 0 || shown == "...") {
+            const std::size_t length = CharLength(text, at);
+            if (length == 0) {
                 out += "\\ufffd";
             } else {
-                out += shown;
-                at += shown.size();
+                out.append(text.substr(at, length));
+                at += length;
                 continue;
             }
         } else {

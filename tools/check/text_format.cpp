@@ -5,11 +5,8 @@
 #include <cstdio>
 
 namespace check {
-namespace {
 
-// The length of the UTF-8 character at text[at], or 0 when the bytes there
-// are no well-formed character.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
+std::size_t CharLength(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     std::size_t length = 0;
@@ -41,15 +38,13 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
     return length;
 }
 
-}  // namespace
-
 std::string Shown(std::string_view text, std::size_t maxColumns) {
     std::string shown;
     std::size_t columns = 0;
     for (std::size_t at = 0; at < text.size();) {
         std::string piece;
         const unsigned char c = static_cast<unsigned char>(text[at]);
-        std::size_t length = Utf8Length(text, at);
+        std::size_t length = CharLength(text, at);
         if (c == '\t') {
             piece = "\\t";
         } else if (length == 0 || c < 0x20 || c == 0x7F) {

@@ -17,6 +17,10 @@ std::string Shown(std::string_view text, std::size_t maxColumns = 40);
 // Shown(text) in backticks, as messages quote the file.
 std::string Ticked(std::string_view text, std::size_t maxColumns = 40);
 
+// The length of the UTF-8 character at text[at], or 0 when the bytes there
+// are no well-formed character.
+std::size_t CharLength(std::string_view text, std::size_t at);
+
 // How many columns text takes in a console: one per character of UTF-8.
 std::size_t Columns(std::string_view text);
 

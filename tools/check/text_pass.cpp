@@ -89,11 +89,11 @@ public:
         IniLine parsed = lumora::ClassifyIniLine(line);
         if (number == 1 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
             // The reader takes the mark as the line's first characters.
-            const IniLine unmarked = lumora::ClassifyIniLine(line.substr(kByteOrderMark.size()));
-            if (ByteOrderMark(line, unmarked)) {
+            const std::string_view rest = std::string_view(line).substr(kByteOrderMark.size());
+            if (ByteOrderMark(line, lumora::ClassifyIniLine(rest))) {
                 return;
             }
-            parsed = lumora::ClassifyIniLine(std::string_view(line).substr(kByteOrderMark.size()));
+            parsed = lumora::ClassifyIniLine(rest);
         }
         switch (parsed.kind) {
             case IniLineKind::Blank:
@@ -245,8 +245,8 @@ private:
             return;
         }
         const std::vector<std::string> sections = SectionsWithKey(entry.name);
-        Add("outside-section", Severity::Warning, keyColumn, entry.name.size(),
-            "`" + Shown(entry.name) + "` comes before the first section header",
+        // The message waits for the count of entries, at the end.
+        Add("outside-section", Severity::Warning, keyColumn, entry.name.size(), Ticked(entry.name),
             sections.empty() ? "every entry belongs below the header of its section"
                              : "move it below " + SectionList(sections, " or "));
         outside_ = IgnoredBlock{pass_.findings.size() - 1, 1, ""};
@@ -265,14 +265,14 @@ private:
         if (EndsInOtherBlank(entry.name, blankStart) &&
             Contains(keys, entry.name.substr(0, blankStart))) {
             const std::string real(entry.name.substr(0, blankStart));
-            const std::string blank =
-                entry.name.substr(blankStart).find('\t') != std::string_view::npos
-                    ? "a tab"
-                    : "a blank other than a space";
-            Add("blank-before-equals", Severity::Warning, keyColumn + blankStart,
-                entry.name.size() - blankStart,
-                blank + " before `=` makes the key `" + shown + "`, which [" + section_ +
-                    "] doesn't have; the line is ignored",
+            const std::string_view blanks = entry.name.substr(blankStart);
+            const std::string blank = blanks.find('\t') != std::string_view::npos ? "a tab"
+                                      : blanks.find("\xC2\xA0") != std::string_view::npos
+                                          ? "a no-break space"
+                                          : "a blank other than a space";
+            Add("blank-before-equals", Severity::Warning, keyColumn + blankStart, blanks.size(),
+                blank + " between `" + real + "` and `=` becomes part of the key, which [" +
+                    section_ + "] then doesn't know; the line is ignored",
                 "put only spaces between `" + real + "` and `=`");
             return;
         }
@@ -304,12 +304,17 @@ private:
 public:
     // Entries before the first header are told as one finding.
     void FinishOutside() {
-        if (outside_ && outside_->entries > 1) {
-            Finding& finding = pass_.findings[outside_->finding];
-            finding.message += ", with " + std::to_string(outside_->entries - 1) +
-                               " more: the plug-in ignores every entry before it";
-        } else if (outside_) {
-            pass_.findings[outside_->finding].message += ": the plug-in ignores it";
+        if (!outside_) {
+            return;
+        }
+        Finding& finding = pass_.findings[outside_->finding];
+        const std::size_t more = outside_->entries - 1;
+        finding.message +=
+            more == 0 ? " comes before the first section header; the plug-in ignores it"
+                      : " and " + Plural(more, "more entry", "more entries") +
+                            " come before the first section header; the plug-in ignores them";
+        if (more > 0) {
+            finding.note = "move them below the headers of their sections";
         }
         outside_.reset();
     }
@@ -336,20 +341,22 @@ void EndOfFileByte(const SettingsBytes& bytes, TextPass& pass) {
         before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
     const std::string_view after = std::string_view(bytes.raw).substr(at + 1);
     const bool anythingAfter = after.find_first_not_of(" \t\r\n\x1A") != std::string_view::npos;
-    Finding finding{
-        "end-of-file-byte",
-        anythingAfter ? Severity::Warning : Severity::Info,
-        line,
-        at - lineStart,
-        1,
+    // What holds anything after the byte: the rest of its line and the lines
+    // below it, up to the last that isn't blank.
+    const std::size_t lastText = after.find_last_not_of(" \t\r\n\x1A");
+    const int lastLine =
         anythingAfter
-            ? "a Ctrl-Z byte ends the file for the plug-in: it never reads the " +
-                  Plural(static_cast<std::size_t>(std::count(after.begin(), after.end(), '\n')) + 1,
-                         "line", "lines") +
-                  " from here on"
-            : "a Ctrl-Z byte ends the file; nothing follows it",
-        anythingAfter ? "remove the Ctrl-Z byte (0x1A)" : ""};
-    pass.findings.push_back(finding);
+            ? line + static_cast<int>(std::count(after.begin(), after.begin() + lastText, '\n'))
+            : line;
+    const std::string unread =
+        lastLine == line ? "the rest of line " + std::to_string(line)
+                         : "lines " + std::to_string(line) + " to " + std::to_string(lastLine);
+    pass.findings.push_back(Finding{
+        "end-of-file-byte", anythingAfter ? Severity::Warning : Severity::Info, line,
+        at - lineStart, 1,
+        anythingAfter ? "a Ctrl-Z byte ends the file for the plug-in: it never reads " + unread
+                      : "a Ctrl-Z byte ends the file; nothing but blanks follows it",
+        anythingAfter ? "remove the Ctrl-Z byte (0x1A)" : ""});
 }
 
 }  // namespace
