@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings_bytes.h"
+#include "text_format.h"
 
 namespace check::test {
 namespace {
@@ -237,6 +238,59 @@ TEST(Options, ReadTheCommandLine) {
     ASSERT_TRUE(ParseOptions({"--status-file=s.txt", "x.ini"}, joined, whyNot));
     EXPECT_EQ(joined.statusFile, "s.txt");
     EXPECT_EQ(joined.file, "x.ini");
+}
+
+}  // namespace
+}  // namespace check::test
+
+namespace check::test {
+namespace {
+
+// The players' README.txt lists every key the loader reads, in its section,
+// with the value of the shipped Lumora.ini and, for a bounded key, its range.
+TEST(PlayersReadme, ListsEveryKeyWithItsValueAndRange) {
+    const std::vector<std::string> readme =
+        Lines(lumora::test::TempDir::Read(LUMORA_SOURCE_DIR "/packaging/README.txt"));
+    std::map<std::pair<std::string, std::string>, std::string> shipped;
+    lumora::IniTextLines text{lumora::DefaultSettingsText};
+    const lumora::IniLineSource lines = lumora::IniTextLineSource(text);
+    std::string line;
+    std::string section;
+    while (lines.next(lines.state, line)) {
+        const lumora::IniLine parsed = lumora::ClassifyIniLine(line);
+        if (parsed.kind == lumora::IniLineKind::Header) {
+            section.assign(parsed.name);
+        } else if (parsed.kind == lumora::IniLineKind::Entry) {
+            shipped[{section, std::string(parsed.name)}] = std::string(parsed.value);
+        }
+    }
+    for (const KeyOutcome& key : LoaderKeys()) {
+        std::size_t at = 0;
+        while (at < readme.size() && readme[at].rfind("[" + key.section + "]  ", 0) != 0) {
+            ++at;
+        }
+        while (at < readme.size() && readme[at].rfind("  " + key.key + " ", 0) != 0) {
+            ++at;
+        }
+        ASSERT_LT(at, readme.size()) << key.section << " " << key.key << " is not in README.txt";
+        const std::string row = readme[at];
+        const std::size_t value = row.find_first_not_of(' ', 2 + key.key.size());
+        const std::string& expected = shipped[{key.section, key.key}];
+        EXPECT_EQ(row.substr(value, expected.size()), expected) << row;
+        EXPECT_TRUE(value + expected.size() == row.size() ||
+                    row.compare(value + expected.size(), 2, "  ") == 0)
+            << row;
+        if (key.bounded) {
+            std::string paragraph = row;
+            for (std::size_t next = at + 1;
+                 next < readme.size() && readme[next].rfind("          ", 0) == 0; ++next) {
+                paragraph += " " + readme[next];
+            }
+            const std::string range =
+                NumberText(key.type, key.lo) + " to " + NumberText(key.type, key.hi);
+            EXPECT_NE(paragraph.find(range), std::string::npos) << key.key << ": " << range;
+        }
+    }
 }
 
 }  // namespace

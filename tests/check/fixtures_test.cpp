@@ -13,10 +13,12 @@
 namespace check::test {
 namespace {
 
+std::string Program() { return "exec " + Quoted(LUMORA_CHECK_EXE); }
+
 CheckRun RunFixture(const std::string& name, const std::vector<std::string>& options = {}) {
     std::vector<std::string> args = options;
     args.push_back(name);
-    return RunIn(LUMORA_CHECK_FIXTURES_DIR, Quoted(LUMORA_CHECK_EXE), args);
+    return RunIn(LUMORA_CHECK_FIXTURES_DIR, Program(), args);
 }
 
 std::string Stem(const std::string& name) { return name.substr(0, name.size() - 4); }
@@ -130,7 +132,7 @@ class NoReport : public testing::TestWithParam<NoReportCase> {};
 TEST_P(NoReport, ExitsTwoWithOneLine) {
     const lumora::test::TempDir folder;
     std::filesystem::create_directory(folder.File("folder.ini"));
-    const CheckRun run = RunIn(folder.File(""), Quoted(LUMORA_CHECK_EXE), GetParam().args);
+    const CheckRun run = RunIn(folder.File(""), Program(), GetParam().args);
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_EQ(run.err, std::string(GetParam().err) + "\n");
     EXPECT_EQ(run.out, "");
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NoReport, JsonSaysWhyToo) {
     const lumora::test::TempDir folder;
-    const CheckRun run = RunIn(folder.File(""), Quoted(LUMORA_CHECK_EXE), {"--json", "gone.ini"});
+    const CheckRun run = RunIn(folder.File(""), Program(), {"--json", "gone.ini"});
     EXPECT_EQ(run.exitCode, 2);
     const nlohmann::json report = nlohmann::json::parse(run.out);
     EXPECT_EQ(report["status"], 2);
@@ -165,14 +167,14 @@ TEST(NoReport, JsonSaysWhyToo) {
 TEST(Options, HelpVersionAndChecksNeedNoFile) {
     const lumora::test::TempDir folder;
     for (const char* option : {"--help", "--version", "--list-checks", "--defaults"}) {
-        const CheckRun run = RunIn(folder.File(""), Quoted(LUMORA_CHECK_EXE), {option});
+        const CheckRun run = RunIn(folder.File(""), Program(), {option});
         EXPECT_EQ(run.exitCode, 0) << option << run.err;
         EXPECT_FALSE(run.out.empty()) << option;
         for (const std::string& line : Lines(run.out)) {
             EXPECT_LE(Columns(line), kConsoleColumns) << option << ": " << line;
         }
     }
-    const CheckRun checks = RunIn(folder.File(""), Quoted(LUMORA_CHECK_EXE), {"--list-checks"});
+    const CheckRun checks = RunIn(folder.File(""), Program(), {"--list-checks"});
     for (const CheckKind& kind : CheckKinds()) {
         EXPECT_NE(checks.out.find(std::string(kind.name) + " "), std::string::npos) << kind.name;
     }
@@ -183,7 +185,7 @@ TEST(Options, TheFileAndItsFolderStayAsTheyWere) {
     const lumora::test::TempDir folder;
     const std::string bytes = "[HealthBar]\r\nBarWidht = 80\r\n";
     folder.Write("Lumora.ini", bytes);
-    const CheckRun run = RunIn(folder.File(""), Quoted(LUMORA_CHECK_EXE), {});
+    const CheckRun run = RunIn(folder.File(""), Program(), {});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(lumora::test::TempDir::Read(folder.File("Lumora.ini")), bytes);
     std::size_t files = 0;

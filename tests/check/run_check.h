@@ -25,11 +25,11 @@ inline std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-// command: the program and any words before args, already quoted.
+// command: a shell command that ends in the program, quoted; args follow it.
 inline CheckRun RunIn(const std::string& folder, const std::string& command,
                       const std::vector<std::string>& args) {
     const lumora::test::TempDir logs;
-    std::string line = "cd " + Quoted(folder) + " && exec " + command;
+    std::string line = "cd " + Quoted(folder) + " && " + command;
     for (const std::string& arg : args) {
         line += " " + Quoted(arg);
     }
