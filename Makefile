@@ -1,14 +1,15 @@
 # The two commands of the README, and the steps they are made of.
 #
 #   make demo   set up, build the plug-in and the simulated host, run the demo
-#   make tools  set up, build the players' tools (lumora-preview) with the plug-in
+#   make tools  set up, build the players' tools (lumora-preview, lumora-check) with the plug-in
+#   make dist   the release zip, dist/Lumora-VERSION.zip
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
 #   make soak   long play natively: a million frames, every one checked
 #   make fuzz   fuzz every target for FUZZ_SECONDS each (default 60), print figures
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi tools native demo test soak bench fuzz clean
+.PHONY: all setup asi tools native demo test soak bench fuzz clean dist
 
 all: asi
 
@@ -20,10 +21,19 @@ asi: setup
 	cmake --build --preset win32
 	@echo "Built build/win32/src/Lumora.asi"
 
-# The win32 build holds the tools too; this names them.
+# The win32 build holds the tools too; lumora-check is also built natively,
+# for scripts/lumora-check.
 tools: asi
+	cmake --preset native
+	cmake --build --preset native --target lumora_check
 	@echo "Built build/win32/lumora-preview/ (lumora-preview.exe, its scenes, Lumora.asi);"
 	@echo "on Linux run it with scripts/lumora-preview"
+	@echo "Built build/win32/tools/check/lumora-check.exe and, for scripts/lumora-check,"
+	@echo "build/native/tools/check/lumora-check"
+
+# The release zip: dist/Lumora-VERSION.zip (VERSION: scripts/version.sh).
+dist: tools
+	./scripts/dist.sh
 
 native: setup
 	cmake --preset native
@@ -66,4 +76,4 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) ./scripts/fuzz.sh
 
 clean:
-	rm -rf build demo
+	rm -rf build demo dist

@@ -3,7 +3,9 @@
 # machine, as root. Running it again changes nothing that is already in place.
 #
 #   native build : cmake, ninja, g++, GoogleTest, Google Benchmark, zlib,
-#                  libpng (the tests decode the preview's pictures with it)
+#                  libpng (the tests decode the preview's pictures with it),
+#                  nlohmann-json (the tests read lumora-check's --json with it)
+#   release zip  : zip, and unzip for its test
 #   win32 build  : MinGW-w64 for i686 (headers and import libraries included),
 #                  zlib for the simulated host's PNG frames
 #   tests        : a locale with a decimal comma (de_DE.UTF-8), generated once
@@ -27,7 +29,8 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 SCRIPTS_DIR=$(cd "$(dirname "$0")" && pwd)
 
-NATIVE_PACKAGES="cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev libpng-dev"
+NATIVE_PACKAGES="cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev libpng-dev nlohmann-json3-dev"
+DIST_PACKAGES="zip unzip"
 WIN32_PACKAGES="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 HOST_PACKAGES="wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386 fonts-dejavu-core"
@@ -62,7 +65,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 # shellcheck disable=SC2086
-install_missing $NATIVE_PACKAGES $WIN32_PACKAGES $HOST_PACKAGES
+install_missing $NATIVE_PACKAGES $WIN32_PACKAGES $HOST_PACKAGES $DIST_PACKAGES
 if [ "${1:-}" = fuzz ]; then
     # shellcheck disable=SC2086
     install_missing $FUZZ_PACKAGES

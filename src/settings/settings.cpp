@@ -29,86 +29,249 @@ std::string_view TrimRight(std::string_view text, std::string_view blanks) {
     return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
 
+// The keys of one section, and who hears how each was read (a tool, or nobody).
+struct KeyReader {
+    const IniSource& source;
+    std::string_view section;
+    const SettingsObserver* observer;
+};
+
+// Tells the observer what became of a key: whether the file had it, whether
+// the conversion read its text, and whether a bound changed the value. Only
+// tools pass an observer, so this stays out of the plug-in's way.
+[[gnu::cold]] void Observe(const KeyReader& keys, std::string_view key, SettingRead report) {
+    report.section = keys.section;
+    report.key = key;
+    const std::optional<std::string> text =
+        keys.source.lookup(keys.source.origin, keys.section, key);
+    if (!text) {
+        report.origin = SettingOrigin::Missing;
+        keys.observer->onKey(keys.observer->context, report);
+        return;
+    }
+    report.text = *text;
+    bool readable = true;
+    switch (report.type) {
+        case SettingType::Color:
+            readable = ParseIniColor(*text, &report.textRead).has_value();
+            break;
+        case SettingType::Float: {
+            // A bounded key reads NaN as no number at all.
+            const std::optional<float> value = ParseIniFloat(*text, &report.textRead);
+            readable = value && !(report.bounded && std::isnan(*value));
+            break;
+        }
+        case SettingType::Bool:
+        case SettingType::Int:
+            readable = ParseIniInt(*text, &report.textRead).has_value();
+            break;
+        default:
+            break;
+    }
+    report.origin = !readable ? (report.type == SettingType::Color ? SettingOrigin::FallbackColor
+                                                                   : SettingOrigin::Unreadable)
+                    : report.bounded && report.read != report.used ? SettingOrigin::Clamped
+                                                                   : SettingOrigin::File;
+    keys.observer->onKey(keys.observer->context, report);
+}
+
+SettingRead NumberRead(SettingType type, double read, double used) {
+    SettingRead report;
+    report.type = type;
+    report.read = read;
+    report.used = used;
+    return report;
+}
+
+SettingRead BoundedRead(SettingType type, double read, double used, double lo, double hi) {
+    SettingRead report = NumberRead(type, read, used);
+    report.bounded = true;
+    report.lo = lo;
+    report.hi = hi;
+    return report;
+}
+
+// Out of line, so that each of the keys costs the plug-in a call, not the
+// observer's code.
+[[gnu::noinline]] bool ReadBool(const KeyReader& keys, std::string_view key, bool defaultValue) {
+    const bool value = ReadIniBool(keys.source, keys.section, key, defaultValue);
+    if (keys.observer != nullptr) {
+        Observe(keys, key, NumberRead(SettingType::Bool, value, value));
+    }
+    return value;
+}
+
+[[gnu::noinline]] std::int32_t ReadInt(const KeyReader& keys, std::string_view key,
+                                       std::int32_t defaultValue) {
+    const std::int32_t value = ReadIniInt(keys.source, keys.section, key, defaultValue);
+    if (keys.observer != nullptr) {
+        Observe(keys, key, NumberRead(SettingType::Int, value, value));
+    }
+    return value;
+}
+
+[[gnu::noinline]] std::int32_t ReadBoundedInt(const KeyReader& keys, std::string_view key,
+                                              std::int32_t defaultValue, std::int32_t lo,
+                                              std::int32_t hi) {
+    const std::int32_t read = ReadIniInt(keys.source, keys.section, key, defaultValue);
+    const std::int32_t value = Clamp(read, lo, hi);
+    if (keys.observer != nullptr) {
+        Observe(keys, key, BoundedRead(SettingType::Int, read, value, lo, hi));
+    }
+    return value;
+}
+
+[[gnu::noinline]] float ReadFloat(const KeyReader& keys, std::string_view key, float defaultValue) {
+    const float value = ReadIniFloat(keys.source, keys.section, key, defaultValue);
+    if (keys.observer != nullptr) {
+        Observe(keys, key, NumberRead(SettingType::Float, value, value));
+    }
+    return value;
+}
+
 // A bounded key holds a value within its bounds: a NaN, which Clamp would pass
 // through, reads like text that is not a number and keeps the default.
-float ReadBoundedFloat(const IniSource& source, std::string_view section, std::string_view key,
-                       float defaultValue, float lo, float hi) {
-    const float value = ReadIniFloat(source, section, key, defaultValue);
-    return Clamp(std::isnan(value) ? defaultValue : value, lo, hi);
+[[gnu::noinline]] float ReadBoundedFloat(const KeyReader& keys, std::string_view key,
+                                         float defaultValue, float lo, float hi) {
+    const float read = ReadIniFloat(keys.source, keys.section, key, defaultValue);
+    const float value = Clamp(std::isnan(read) ? defaultValue : read, lo, hi);
+    if (keys.observer != nullptr) {
+        Observe(keys, key, BoundedRead(SettingType::Float, read, value, lo, hi));
+    }
+    return value;
 }
 
-void LoadHealthBar(const IniSource& source, HealthBarConfig& s) {
+[[gnu::noinline]] D3DCOLOR ReadColor(const KeyReader& keys, std::string_view key,
+                                     D3DCOLOR fallback) {
+    const D3DCOLOR value = ReadIniColor(keys.source, keys.section, key, fallback);
+    if (keys.observer != nullptr) {
+        SettingRead report;
+        report.type = SettingType::Color;
+        report.color = value;
+        Observe(keys, key, report);
+    }
+    return value;
+}
+
+// FontName and the colour list's text: whatever follows the '=' is the value.
+[[gnu::noinline]] std::string ReadString(const KeyReader& keys, std::string_view key,
+                                         SettingType type, const std::string& defaultValue) {
+    std::string value = ReadIniString(keys.source, keys.section, key, defaultValue);
+    if (keys.observer != nullptr) {
+        SettingRead report;
+        report.type = type;
+        report.stored = value;
+        Observe(keys, key, report);
+    }
+    return value;
+}
+
+void LoadHealthBar(const KeyReader& keys, HealthBarConfig& s) {
     const HealthBarConfig defaults;
-    constexpr std::string_view section = "HealthBar";
-    s.Enabled = ReadIniBool(source, section, "Enabled", defaults.Enabled);
-    s.BarWidth = ReadIniFloat(source, section, "BarWidth", defaults.BarWidth);
-    s.BarHeight = ReadIniFloat(source, section, "BarHeight", defaults.BarHeight);
-    s.Border = ReadIniFloat(source, section, "Border", defaults.Border);
-    s.BarGap = ReadIniFloat(source, section, "BarGap", defaults.BarGap);
-    s.OffsetX = ReadIniFloat(source, section, "OffsetX", defaults.OffsetX);
-    s.OffsetY = ReadIniFloat(source, section, "OffsetY", defaults.OffsetY);
-    s.HeadZ = ReadIniFloat(source, section, "HeadZ", defaults.HeadZ);
-    s.MaxDist = ReadIniFloat(source, section, "MaxDist", defaults.MaxDist);
-    s.FadeStart = ReadIniFloat(source, section, "FadeStart", defaults.FadeStart);
-    s.BlinkThreshold = ReadIniFloat(source, section, "BlinkThreshold", defaults.BlinkThreshold);
-    s.BlinkPeriodMs = ReadIniInt(source, section, "BlinkPeriodMs", defaults.BlinkPeriodMs);
+    s.Enabled = ReadBool(keys, "Enabled", defaults.Enabled);
+    s.BarWidth = ReadFloat(keys, "BarWidth", defaults.BarWidth);
+    s.BarHeight = ReadFloat(keys, "BarHeight", defaults.BarHeight);
+    s.Border = ReadFloat(keys, "Border", defaults.Border);
+    s.BarGap = ReadFloat(keys, "BarGap", defaults.BarGap);
+    s.OffsetX = ReadFloat(keys, "OffsetX", defaults.OffsetX);
+    s.OffsetY = ReadFloat(keys, "OffsetY", defaults.OffsetY);
+    s.HeadZ = ReadFloat(keys, "HeadZ", defaults.HeadZ);
+    s.MaxDist = ReadFloat(keys, "MaxDist", defaults.MaxDist);
+    s.FadeStart = ReadFloat(keys, "FadeStart", defaults.FadeStart);
+    s.BlinkThreshold = ReadFloat(keys, "BlinkThreshold", defaults.BlinkThreshold);
+    s.BlinkPeriodMs = ReadInt(keys, "BlinkPeriodMs", defaults.BlinkPeriodMs);
     // Colours fall back to the field's current value, the default at start-up.
-    s.ColorBorder = ReadIniColor(source, section, "ColorBorder", s.ColorBorder);
-    s.ColorBackground = ReadIniColor(source, section, "ColorBackground", s.ColorBackground);
-    s.ColorHpHigh = ReadIniColor(source, section, "ColorHpHigh", s.ColorHpHigh);
-    s.ColorHpMed = ReadIniColor(source, section, "ColorHpMed", s.ColorHpMed);
-    s.ColorHpLow = ReadIniColor(source, section, "ColorHpLow", s.ColorHpLow);
-    s.ColorOverheal = ReadIniColor(source, section, "ColorOverheal", s.ColorOverheal);
-    s.ColorArmor = ReadIniColor(source, section, "ColorArmor", s.ColorArmor);
+    s.ColorBorder = ReadColor(keys, "ColorBorder", s.ColorBorder);
+    s.ColorBackground = ReadColor(keys, "ColorBackground", s.ColorBackground);
+    s.ColorHpHigh = ReadColor(keys, "ColorHpHigh", s.ColorHpHigh);
+    s.ColorHpMed = ReadColor(keys, "ColorHpMed", s.ColorHpMed);
+    s.ColorHpLow = ReadColor(keys, "ColorHpLow", s.ColorHpLow);
+    s.ColorOverheal = ReadColor(keys, "ColorOverheal", s.ColorOverheal);
+    s.ColorArmor = ReadColor(keys, "ColorArmor", s.ColorArmor);
 }
 
-void LoadDamagePopup(const IniSource& source, DamagePopupConfig& s) {
+void LoadDamagePopup(const KeyReader& keys, DamagePopupConfig& s) {
     const DamagePopupConfig defaults;
-    constexpr std::string_view section = "DamagePopup";
-    s.Enabled = ReadIniBool(source, section, "Enabled", defaults.Enabled);
-    s.FontName = ReadIniString(source, section, "FontName", defaults.FontName);
-    s.FontSize = ReadIniInt(source, section, "FontSize", defaults.FontSize);
-    s.Bold = ReadIniBool(source, section, "Bold", defaults.Bold);
-    s.Color = ReadIniColor(source, section, "Color", s.Color);
-    s.OutlineColor = ReadIniColor(source, section, "OutlineColor", s.OutlineColor);
-    s.OutlineSize = Clamp(ReadIniInt(source, section, "OutlineSize", defaults.OutlineSize), 0, 4);
-    s.FloatSpeed = ReadIniFloat(source, section, "FloatSpeed", defaults.FloatSpeed);
-    s.DurationMs = ReadIniFloat(source, section, "Duration", kDefaultDurationSeconds) * 1000.0f;
-    s.OffsetY = ReadIniFloat(source, section, "OffsetY", defaults.OffsetY);
-    s.DistanceScale = ReadIniBool(source, section, "DistanceScale", defaults.DistanceScale);
-    s.AnimMode = Clamp(ReadIniInt(source, section, "AnimMode", defaults.AnimMode), 0, 5);
-    s.PopupScaleIn =
-        ReadBoundedFloat(source, section, "PopupScaleIn", defaults.PopupScaleIn, 0.0f, 1.0f);
-    s.PopupScaleOut =
-        ReadBoundedFloat(source, section, "PopupScaleOut", defaults.PopupScaleOut, 0.0f, 1.0f);
-    s.PopupScaleStartSize = ReadBoundedFloat(source, section, "PopupScaleStartSize",
-                                             defaults.PopupScaleStartSize, 0.01f, 4.0f);
-    s.PopupScaleEndSize = ReadBoundedFloat(source, section, "PopupScaleEndSize",
-                                           defaults.PopupScaleEndSize, 0.01f, 4.0f);
-    s.UseColorThresholds =
-        ReadIniBool(source, section, "UseColorThresholds", defaults.UseColorThresholds);
-    ParseColorThresholds(ReadIniString(source, section, "DamageColorThresholds", std::string()),
-                         s.DamageColorThresholds);
-    s.KillColor = ReadIniColor(source, section, "KillColor", s.KillColor);
+    s.Enabled = ReadBool(keys, "Enabled", defaults.Enabled);
+    s.FontName = ReadString(keys, "FontName", SettingType::String, defaults.FontName);
+    s.FontSize = ReadInt(keys, "FontSize", defaults.FontSize);
+    s.Bold = ReadBool(keys, "Bold", defaults.Bold);
+    s.Color = ReadColor(keys, "Color", s.Color);
+    s.OutlineColor = ReadColor(keys, "OutlineColor", s.OutlineColor);
+    s.OutlineSize = ReadBoundedInt(keys, "OutlineSize", defaults.OutlineSize, 0, 4);
+    s.FloatSpeed = ReadFloat(keys, "FloatSpeed", defaults.FloatSpeed);
+    s.DurationMs = ReadFloat(keys, "Duration", kDefaultDurationSeconds) * 1000.0f;
+    s.OffsetY = ReadFloat(keys, "OffsetY", defaults.OffsetY);
+    s.DistanceScale = ReadBool(keys, "DistanceScale", defaults.DistanceScale);
+    s.AnimMode = ReadBoundedInt(keys, "AnimMode", defaults.AnimMode, 0, 5);
+    s.PopupScaleIn = ReadBoundedFloat(keys, "PopupScaleIn", defaults.PopupScaleIn, 0.0f, 1.0f);
+    s.PopupScaleOut = ReadBoundedFloat(keys, "PopupScaleOut", defaults.PopupScaleOut, 0.0f, 1.0f);
+    s.PopupScaleStartSize =
+        ReadBoundedFloat(keys, "PopupScaleStartSize", defaults.PopupScaleStartSize, 0.01f, 4.0f);
+    s.PopupScaleEndSize =
+        ReadBoundedFloat(keys, "PopupScaleEndSize", defaults.PopupScaleEndSize, 0.01f, 4.0f);
+    s.UseColorThresholds = ReadBool(keys, "UseColorThresholds", defaults.UseColorThresholds);
+    ParseColorThresholds(
+        ReadString(keys, "DamageColorThresholds", SettingType::ColorList, std::string()),
+        s.DamageColorThresholds, keys.observer);
+    s.KillColor = ReadColor(keys, "KillColor", s.KillColor);
 }
 
-void LoadVehiclePopup(const IniSource& source, VehiclePopupConfig& s) {
+void LoadVehiclePopup(const KeyReader& keys, VehiclePopupConfig& s) {
     const VehiclePopupConfig defaults;
-    constexpr std::string_view section = "VehiclePopup";
-    s.Enabled = ReadIniBool(source, section, "Enabled", defaults.Enabled);
-    s.Color = ReadIniColor(source, section, "Color", s.Color);
-    s.FontSize = Clamp(ReadIniInt(source, section, "FontSize", defaults.FontSize), 6, 72);
-    s.MinDamage = ReadIniFloat(source, section, "MinDamage", defaults.MinDamage);
-    s.MaxDist = ReadIniFloat(source, section, "MaxDist", defaults.MaxDist);
+    s.Enabled = ReadBool(keys, "Enabled", defaults.Enabled);
+    s.Color = ReadColor(keys, "Color", s.Color);
+    s.FontSize = ReadBoundedInt(keys, "FontSize", defaults.FontSize, 6, 72);
+    s.MinDamage = ReadFloat(keys, "MinDamage", defaults.MinDamage);
+    s.MaxDist = ReadFloat(keys, "MaxDist", defaults.MaxDist);
+}
+
+// One entry of the colour list: whether it is kept and, for an observer, what
+// of its text the conversions left unread.
+ThresholdVerdict ReadThreshold(std::string_view entry, ColorThreshold& kept,
+                               ThresholdRead* details) {
+    if (entry.empty()) {
+        return ThresholdVerdict::Empty;
+    }
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string_view::npos) {
+        return ThresholdVerdict::NoColon;
+    }
+    std::size_t boundEnd = 0;
+    const std::string_view boundText = entry.substr(0, colon);
+    const std::optional<float> bound =
+        ParseIniFloat(boundText, details != nullptr ? &boundEnd : nullptr);
+    if (!bound) {
+        return ThresholdVerdict::BoundUnreadable;
+    }
+    if (details != nullptr) {
+        details->afterBound = boundText.substr(boundEnd);
+    }
+    if (std::isnan(*bound)) {
+        return ThresholdVerdict::BoundNaN;
+    }
+    std::size_t colorEnd = 0;
+    const std::string_view colorText = TrimLeft(entry.substr(colon + 1), " ");
+    const std::optional<D3DCOLOR> color =
+        ParseIniColor(colorText, details != nullptr ? &colorEnd : nullptr);
+    if (!color) {
+        return ThresholdVerdict::ColorUnreadable;
+    }
+    if (details != nullptr) {
+        details->afterColor = colorText.substr(colorEnd);
+    }
+    kept = ColorThreshold{*bound, *color};
+    return ThresholdVerdict::Kept;
 }
 
 }  // namespace
 
 void LoadSettingsFrom(const IniSource& source, HealthBarConfig& healthBar,
-                      DamagePopupConfig& damagePopup, VehiclePopupConfig& vehiclePopup) {
-    LoadHealthBar(source, healthBar);
-    LoadDamagePopup(source, damagePopup);
-    LoadVehiclePopup(source, vehiclePopup);
+                      DamagePopupConfig& damagePopup, VehiclePopupConfig& vehiclePopup,
+                      const SettingsObserver* observer) {
+    LoadHealthBar(KeyReader{source, "HealthBar", observer}, healthBar);
+    LoadDamagePopup(KeyReader{source, "DamagePopup", observer}, damagePopup);
+    LoadVehiclePopup(KeyReader{source, "VehiclePopup", observer}, vehiclePopup);
 }
 
 void LoadSettings(const std::string& path) {
@@ -116,7 +279,8 @@ void LoadSettings(const std::string& path) {
                      VehiclePopupSettings);
 }
 
-void ParseColorThresholds(std::string_view text, std::vector<ColorThreshold>& list) {
+void ParseColorThresholds(std::string_view text, std::vector<ColorThreshold>& list,
+                          const SettingsObserver* observer) {
     list.clear();
     std::string_view rest = text;
     while (!rest.empty()) {
@@ -124,19 +288,21 @@ void ParseColorThresholds(std::string_view text, std::vector<ColorThreshold>& li
         const std::string_view entry = TrimRight(TrimLeft(rest.substr(0, bar), " \t"), " \t\r");
         rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
 
-        const std::size_t colon = entry.find(':');
-        if (colon == std::string_view::npos) {
+        ColorThreshold kept;
+        if (observer == nullptr) {
+            if (ReadThreshold(entry, kept, nullptr) == ThresholdVerdict::Kept) {
+                list.push_back(kept);
+            }
             continue;
         }
-        const std::optional<float> bound = ParseIniFloat(entry.substr(0, colon));
-        if (!bound || std::isnan(*bound)) {
-            continue;
+        ThresholdRead details;
+        details.entry = entry;
+        details.verdict = ReadThreshold(entry, kept, &details);
+        if (details.verdict == ThresholdVerdict::Kept) {
+            details.kept = kept;
+            list.push_back(kept);
         }
-        const std::optional<D3DCOLOR> color = ParseIniColor(TrimLeft(entry.substr(colon + 1), " "));
-        if (!color) {
-            continue;
-        }
-        list.push_back(ColorThreshold{*bound, *color});
+        observer->onThreshold(observer->context, details);
     }
     std::sort(list.begin(), list.end(), [](const ColorThreshold& a, const ColorThreshold& b) {
         return a.MaxDamage < b.MaxDamage;

@@ -82,15 +82,74 @@ extern VehiclePopupConfig VehiclePopupSettings;
 // few keys that have bounds. Never fails and never reports.
 void LoadSettings(const std::string& path);
 
+// --- Explaining a load -------------------------------------------------------
+// A tool that explains a settings file hands the loader an observer, which
+// hears what became of every key and of every entry of the colour list. The
+// plug-in hands none, and the loader then does what it would do without one.
+
+enum class SettingType { Bool, Int, Float, Color, String, ColorList };
+
+enum class SettingOrigin {
+    File,           // the file's value, as written
+    Missing,        // no entry for the key: the default
+    Unreadable,     // the text is no value of the key's type (or NaN, where bounded): the default
+    Clamped,        // read from the file, then bounded
+    FallbackColor,  // a colour whose text is empty or can't be read: the fallback
+};
+
+// One key, after the loader stored it. The views live until onKey returns.
+struct SettingRead {
+    std::string_view section;
+    std::string_view key;
+    SettingType type = SettingType::Int;
+    SettingOrigin origin = SettingOrigin::File;
+    std::string_view text;     // the entry's value text; empty when Missing
+    std::size_t textRead = 0;  // numbers and colours: how much of text the conversion read
+    double read = 0.0;         // Bool, Int, Float: the number read, before bounds
+    double used = 0.0;         // Bool, Int, Float: the number stored (Duration in seconds)
+    D3DCOLOR color = 0;        // Color: the colour stored
+    std::string_view stored;   // String: the text stored
+    bool bounded = false;      // Int, Float: whether lo and hi bound the key
+    double lo = 0.0;
+    double hi = 0.0;
+};
+
+enum class ThresholdVerdict {
+    Kept,
+    Empty,            // nothing between two '|': skipped
+    NoColon,          // no ':' between the bound and the colour: skipped
+    BoundUnreadable,  // no number before the ':': skipped
+    BoundNaN,         // the bound is NaN, which has no place in the order: skipped
+    ColorUnreadable,  // fewer than four numbers after the ':': skipped
+};
+
+// One entry of the colour list, in the order of the text.
+struct ThresholdRead {
+    std::string_view entry;  // trimmed
+    ThresholdVerdict verdict = ThresholdVerdict::Kept;
+    ColorThreshold kept;          // Kept: the entry added to the list
+    std::string_view afterBound;  // read entries: what followed the bound's number, up to ':'
+    std::string_view afterColor;  // Kept: what followed the colour's fourth number
+};
+
+struct SettingsObserver {
+    void (*onKey)(void* context, const SettingRead& read);
+    void (*onThreshold)(void* context, const ThresholdRead& entry);
+    void* context;
+};
+
 // What LoadSettings does, from any source into any three records. A colour
 // that can't be read keeps the record's current value, so records start from
-// their defaults.
+// their defaults. The keys are read section by section, in the order of the
+// default file.
 void LoadSettingsFrom(const IniSource& source, HealthBarConfig& healthBar,
-                      DamagePopupConfig& damagePopup, VehiclePopupConfig& vehiclePopup);
+                      DamagePopupConfig& damagePopup, VehiclePopupConfig& vehiclePopup,
+                      const SettingsObserver* observer = nullptr);
 
 // Empties list, fills it from "bound:A,R,G,B | bound:A,R,G,B ..." and sorts it
 // by ascending bound. Entries that can't be read are skipped, and so are
 // bounds that are not a number, which would break the ordering.
-void ParseColorThresholds(std::string_view text, std::vector<ColorThreshold>& list);
+void ParseColorThresholds(std::string_view text, std::vector<ColorThreshold>& list,
+                          const SettingsObserver* observer = nullptr);
 
 }  // namespace lumora

@@ -28,12 +28,8 @@ std::string_view TrimRight(std::string_view text, std::string_view blanks) {
 
 // --- Line sources -----------------------------------------------------------
 
-struct TextLines {
-    std::string_view rest;
-};
-
 bool NextTextLine(void* state, std::string& line) {
-    std::string_view& rest = static_cast<TextLines*>(state)->rest;
+    std::string_view& rest = static_cast<IniTextLines*>(state)->rest;
     if (rest.empty()) {
         return false;
     }
@@ -93,8 +89,8 @@ std::optional<std::string> FindIniValueSafely(IniLineSource lines, std::string_v
 
 std::optional<std::string> LookupInText(std::string_view text, std::string_view section,
                                         std::string_view key) {
-    TextLines lines{text};
-    return FindIniValueSafely(IniLineSource{&NextTextLine, &lines}, section, key);
+    IniTextLines lines{text};
+    return FindIniValueSafely(IniTextLineSource(lines), section, key);
 }
 
 std::optional<std::string> LookupInFile(std::string_view path, std::string_view section,
@@ -201,6 +197,10 @@ std::optional<std::string> FindIniValue(IniLineSource lines, std::string_view se
         }
     }
     return std::nullopt;
+}
+
+IniLineSource IniTextLineSource(IniTextLines& lines) {
+    return IniLineSource{&NextTextLine, &lines};
 }
 
 IniSource IniTextSource(std::string_view text) { return IniSource{&LookupInText, text}; }

@@ -54,6 +54,13 @@ struct IniLineSource {
     void* state;
 };
 
+// The lines of a text in memory, for FindIniValue or any other single pass:
+// the source reads from lines, which must outlive it.
+struct IniTextLines {
+    std::string_view rest;  // what is still to be read
+};
+IniLineSource IniTextLineSource(IniTextLines& lines);
+
 // One pass over lines: the value of the first entry named key in a block of
 // section, or nothing.
 std::optional<std::string> FindIniValue(IniLineSource lines, std::string_view section,

@@ -1,0 +1,144 @@
+// lumora-check: tells a player what Lumora makes of their settings file. See
+// kUsage in options.cpp and the README's "Check your settings".
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "findings.h"
+#include "options.h"
+#include "report.h"
+#include "settings/settings_file.h"
+#include "settings_bytes.h"
+
+#ifndef LUMORA_VERSION
+#define LUMORA_VERSION "unknown"
+#endif
+
+namespace check {
+namespace {
+
+constexpr int kExitNoReport = 2;
+
+#ifdef _WIN32
+// The report quotes the file's text, which is UTF-8 when it isn't ASCII; a
+// console shows it so only in the UTF-8 code page, which the console gets back
+// as it was when the program ends. A console of its own (the program was
+// started from Explorer) would close at once, so it waits for Enter first.
+class Console {
+public:
+    Console() {
+        DWORD mode = 0;
+        if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+            oldCodePage_ = GetConsoleOutputCP();
+            SetConsoleOutputCP(CP_UTF8);
+        }
+        DWORD processes[2];
+        ownConsole_ = GetConsoleProcessList(processes, 2) == 1;
+    }
+    ~Console() {
+        if (ownConsole_) {
+            std::fputs("\nPress Enter to close this window.", stdout);
+            std::fflush(stdout);
+            std::getchar();
+        }
+        if (oldCodePage_ != 0) {
+            SetConsoleOutputCP(oldCodePage_);
+        }
+    }
+
+private:
+    UINT oldCodePage_ = 0;
+    bool ownConsole_ = false;
+};
+#else
+struct Console {
+    Console() {}  // nothing to set up outside Windows
+};
+#endif
+
+std::string ChecksText(bool json) {
+    std::string out = json ? "[\n" : "";
+    const std::vector<CheckKind>& kinds = CheckKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (json) {
+            out += std::string("  {\"check\": \"") + kinds[i].name + "\", \"explanation\": \"";
+            for (const char* c = kinds[i].explanation; *c != '\0'; ++c) {
+                out += *c == '"' ? std::string("\\\"") : std::string(1, *c);
+            }
+            out += std::string("\"}") + (i + 1 < kinds.size() ? ",\n" : "\n");
+        } else {
+            std::string name = kinds[i].name;
+            name.resize(21, ' ');
+            out += name + kinds[i].explanation + "\n";
+        }
+    }
+    return out + (json ? "]\n" : "");
+}
+
+int Run(const std::vector<std::string>& args) {
+    Options options;
+    std::string whyNot;
+    if (!ParseOptions(args, options, whyNot)) {
+        std::fprintf(stderr, "lumora-check: %s\n", whyNot.c_str());
+        return kExitNoReport;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("lumora-check " LUMORA_VERSION);
+        return 0;
+    }
+    if (options.defaults) {
+        std::fwrite(lumora::DefaultSettingsText.data(), 1, lumora::DefaultSettingsText.size(),
+                    stdout);
+        return 0;
+    }
+    if (options.listChecks) {
+        std::fputs(ChecksText(options.json).c_str(), stdout);
+        return 0;
+    }
+    SettingsBytes bytes;
+    if (!ReadSettingsFile(options.file, bytes, whyNot)) {
+        if (options.json) {
+            std::fputs(JsonError(options.file, whyNot).c_str(), stdout);
+        }
+        std::fputs(TextError(options.file, whyNot).c_str(), stderr);
+        return kExitNoReport;
+    }
+    const Report report = CheckSettings(options.file, bytes);
+    const std::string out = options.json ? JsonReport(report) : TextReport(report);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return ExitStatus(report);
+}
+
+std::string StatusFile(const std::vector<std::string>& args) {
+    Options options;
+    std::string ignored;
+    ParseOptions(args, options, ignored);
+    return options.statusFile;
+}
+
+}  // namespace
+}  // namespace check
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    int status = 0;
+    {
+        check::Console console;
+        status = check::Run(args);
+        std::fflush(stdout);
+        std::fflush(stderr);
+    }
+    if (const std::string statusFile = check::StatusFile(args); !statusFile.empty()) {
+        std::ofstream(statusFile) << status << "\n";
+    }
+    return status;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The checker's report on a settings file: the value of every key and why,
+// then the problems in the text, as plain text or as JSON.
+#include <string>
+#include <vector>
+
+#include "findings.h"
+#include "load_report.h"
+#include "settings_bytes.h"
+#include "text_pass.h"
+
+namespace check {
+
+struct Report {
+    std::string path;  // as the user gave it
+    TextPass pass;
+    LoadReport load;
+    std::vector<Finding> findings;  // the file's first, then by line
+    int warnings = 0;
+    int infos = 0;
+};
+
+Report CheckSettings(const std::string& path, const SettingsBytes& bytes);
+
+// 0 when the plug-in reads the file as written (keys that are missing take
+// their defaults, as meant), 1 when it ignores, changes or doesn't know
+// something in it.
+int ExitStatus(const Report& report);
+
+// Fits a console 100 columns wide.
+std::string TextReport(const Report& report);
+std::string JsonReport(const Report& report);
+
+// A file that can't be read: one line of text, or the same in JSON.
+std::string TextError(const std::string& path, const std::string& whyNot);
+std::string JsonError(const std::string& path, const std::string& whyNot);
+
+inline constexpr std::size_t kConsoleColumns = 100;
+
+}  // namespace check

@@ -1,0 +1,27 @@
+#pragma once
+// The settings file as the plug-in in the game reads it. The plug-in opens it
+// through the C library in Windows' text mode, where a CR LF pair reads as a
+// line feed and a Ctrl-Z byte ends the file; the checker reads it the same way
+// on every system, so a report made on Linux is the report of the game.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace check {
+
+struct SettingsBytes {
+    std::string raw;   // the file's bytes
+    std::string text;  // what the plug-in reads of them
+    // The first Ctrl-Z byte in raw, where the plug-in stops reading.
+    std::optional<std::size_t> endOfFile;
+};
+
+// False, with a short reason ("no such file", "is a folder", ...), when the
+// file can't be read.
+bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot);
+
+// Windows' text mode over bytes: CR LF becomes LF, and a Ctrl-Z ends the text.
+std::string AsWindowsTextMode(std::string_view raw);
+
+}  // namespace check

@@ -1,0 +1,38 @@
+#pragma once
+// How the checker shows texts from the file and the values the plug-in uses.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/d3d.h"
+#include "settings/settings.h"
+
+namespace check {
+
+// Bytes from the file as they can be shown in `backticks`: a tab as \t, other
+// control bytes and bytes that aren't UTF-8 as \xNN; longer texts are cut to
+// about maxColumns columns, ending in "...".
+std::string Shown(std::string_view text, std::size_t maxColumns = 40);
+
+// Shown(text) in backticks, as messages quote the file.
+std::string Ticked(std::string_view text, std::size_t maxColumns = 40);
+
+// The length of the UTF-8 character at text[at], or 0 when the bytes there
+// are no well-formed character.
+std::size_t CharLength(std::string_view text, std::size_t at);
+
+// How many columns text takes in a console: one per character of UTF-8.
+std::size_t Columns(std::string_view text);
+
+// The file's form of a value: "0.35", "60", "255,35,185,35".
+std::string FloatText(double value);
+std::string ColorText(D3DCOLOR color);
+
+// The whole number (Bool, Int) or the float (Float) a key stores.
+std::string NumberText(lumora::SettingType type, double value);
+
+// Blanks that ClassifyIniLine leaves in a key before '=': everything the
+// eye takes for a space but a space.
+bool EndsInOtherBlank(std::string_view key, std::size_t& blankStart);
+
+}  // namespace check
