@@ -76,7 +76,6 @@ void SpawnPopup(float amount, float screenX, float screenY, float distanceScale,
     popup.y = screenY - s.OffsetY;
     popup.age = 0.0f;
     popup.scale = distanceScale;
-    popup.kill = kill;
     popup.vehicle = vehicle;
     if (vehicle) {
         popup.color = VehiclePopupSettings.Color;

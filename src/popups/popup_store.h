@@ -24,7 +24,6 @@ struct Popup {
     float scale = 0.0f;   // the producer's distance factor
     D3DCOLOR color = 0;   // its alpha byte is replaced when drawn
     AnimMode mode = AnimMode::UP;
-    bool kill = false;
     bool vehicle = false;
     float dirX = 0.0f;        // EXPLODE: flight direction, sideways part
     float dirY = 0.0f;        // EXPLODE: upward part, never positive
