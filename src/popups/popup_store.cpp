@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/common.h"
 #include "core/static_init.h"
 #include "settings/settings.h"
 
@@ -49,6 +50,13 @@ void DrawMotionParameters(Popup& popup) {
 }  // namespace
 
 LUMORA_STATIC_INIT(kInitPopupList) std::vector<Popup> PopupList = ReservedPopupList();
+
+float PopupDistanceScale(float distance, float maxDist, float minScale, float maxScale) {
+    if (!DamagePopupSettings.DistanceScale) {
+        return 1.0f;
+    }
+    return Clamp(1.0f - (distance / maxDist) * 0.5f, minScale, maxScale);
+}
 
 D3DCOLOR PopupColorForDamage(float amount) {
     const DamagePopupConfig& s = DamagePopupSettings;

@@ -46,6 +46,12 @@ extern std::vector<Popup> PopupList;
 void SpawnPopup(float amount, float screenX, float screenY, float distanceScale, bool kill,
                 bool vehicle);
 
+// The size factor of a popup seen from distance metres away:
+// 1 - (distance / maxDist) * 0.5 within minScale..maxScale while the
+// DamagePopup DistanceScale is on, else 1. The target's popups and the
+// vehicles' differ only in their bounds and their MaxDist.
+float PopupDistanceScale(float distance, float maxDist, float minScale, float maxScale);
+
 // The colour of a pedestrian hit that isn't a kill: the first threshold whose
 // MaxDamage is at least amount (the list is ascending), the last one when all
 // are below, or the plain Color when thresholds are off or the list is empty.
