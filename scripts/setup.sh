@@ -27,7 +27,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 SCRIPTS_DIR=$(cd "$(dirname "$0")" && pwd)
 
-NATIVE_PACKAGES="cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev libpng-dev"
+NATIVE_PACKAGES="cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev libpng-dev clang-format"
 WIN32_PACKAGES="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 HOST_PACKAGES="wine wine32:i386 wine64 xvfb xauth libgl1-mesa-dri:i386 libgl1:i386 libglx-mesa0:i386 fonts-dejavu-core"
