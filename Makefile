@@ -56,7 +56,7 @@ soak: native
 # plug-in's frame callback against the simulated host's frame under Wine.
 bench: asi
 	cmake --preset native-release
-	cmake --build --preset native-release
+	cmake --build --preset native-release --target lumora_frame_benchmark
 	./scripts/bench.sh
 	./scripts/measure-in-host.sh
 

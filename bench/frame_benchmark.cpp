@@ -3,20 +3,29 @@
 // the sprite do nothing, so the figures are the overlay's own work: tracking,
 // the vehicle poll, the bar's layout and the popups' animation and text.
 //
-// The scene stays the same from one iteration to the next: the game's clock
-// stands still (every frame is 16 ms), no health changes, and the popups'
-// ages are put back after each frame, so none expires and none is added.
+// The heavy scene stays the same from one iteration to the next: the game's
+// clock stands still (every frame is 16 ms), no health changes, and the
+// popups' ages are put back after each frame, so none expires and none is
+// added. Arguments: popups, the number of live popups; vehicles_in_range, how
+// many of the pool's 110 vehicles are within the VehiclePopup MaxDist of the
+// camera.
 //
-// Arguments: popups, the number of live popups; vehicles_in_range, how many of
-// the pool's 110 vehicles are within the VehiclePopup MaxDist of the camera.
+// Beside the time, each benchmark counts the heap allocations of its frames
+// (allocs_per_frame; this binary links the allocation counter). The extra
+// benchmarks give what one more popup, or one more vehicle in range, adds to
+// a frame (ns_per_popup, ns_per_vehicle), and the busy fight times frames in
+// which everything changes at once.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "core/frame_driver.h"
 #include "popups/popup_store.h"
 #include "settings/settings.h"
+#include "support/allocation_counter.h"
+#include "support/busy_fight.h"
 #include "support/fake_host.h"
 #include "support/settings_scope.h"
 #include "support/tracked_vehicles.h"
@@ -24,6 +33,9 @@
 
 namespace lumora::bench {
 namespace {
+
+using test::StartCountingAllocations;
+using test::StopCountingAllocations;
 
 class NullStateBlock : public IDirect3DStateBlock9 {
 public:
@@ -40,15 +52,11 @@ public:
     }
     HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return D3D_OK; }
     HRESULT SetTexture(DWORD, IDirect3DBaseTexture9*) override { return D3D_OK; }
-    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override {
-        return D3D_OK;
-    }
+    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return D3D_OK; }
     HRESULT SetPixelShader(IDirect3DPixelShader9*) override { return D3D_OK; }
     HRESULT SetVertexShader(IDirect3DVertexShader9*) override { return D3D_OK; }
     HRESULT SetFVF(DWORD) override { return D3D_OK; }
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override {
-        return D3D_OK;
-    }
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3D_OK; }
 
 private:
     NullStateBlock block_;
@@ -77,6 +85,16 @@ NullSprite nullSprite;
 
 constexpr std::int32_t kPoolSlots = 110;
 
+// No target, clock sample, popup or vehicle remembered; the popup list keeps
+// its room.
+void ResetProcessState() {
+    TargetTracker = TargetTrackerState{};
+    prevTimeMs = 0;
+    PopupList.clear();
+    LastHealth = VehicleHealthTable{};
+    SeenThisFrame.clear();
+}
+
 // The heavy scene: camera and player at the origin, the target 10 m ahead
 // with overheal and armour (all three rows of its bar), the pool full, and
 // popups of both kinds spread over the screen and over the first 65 % of
@@ -96,15 +114,9 @@ public:
 
         host_.AddVehiclePool(kPoolSlots);
         for (std::int32_t slot = 0; slot < kPoolSlots; ++slot) {
-            const float n = static_cast<float>(slot);
-            // In range: 15 to 25 m away, spread across the view; the rest
-            // 60 m and farther.
-            const Vec3 position = slot < vehiclesInRange ? Vec3{-20.0f + n * 0.35f, 15.0f, 0.0f}
-                                                         : Vec3{0.0f, 60.0f + n, 0.0f};
-            Vehicle* vehicle = host_.PoolVehicle(slot);
-            host_.SetPosition(vehicle, position);
-            host_.SetVehicleHealth(vehicle, 1000.0f);
+            host_.SetVehicleHealth(host_.PoolVehicle(slot), 1000.0f);
         }
+        ShowVehicles(vehiclesInRange);
 
         const float life = DamagePopupSettings.DurationMs * 0.65f;
         for (std::int32_t i = 0; i < popups; ++i) {
@@ -112,40 +124,70 @@ public:
             SpawnPopup(5.0f + n * 0.7f, 100.0f + n * 3.0f, 200.0f + n * 2.0f, 0.8f, false,
                        i % 3 == 0);
             PopupList.back().age = life * n / static_cast<float>(popups);
-            ages_.push_back(PopupList.back().age);
         }
+        popups_ = PopupList;
     }
 
     ~Scene() { ResetProcessState(); }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    void Frame() {
-        OnFrame();
-        for (std::size_t i = 0; i < ages_.size(); ++i) {
-            PopupList[i].age = ages_[i];
+    // Leaves the first count of the scene's popups alive, at their ages.
+    // Within the list's reserved room, so nothing is allocated.
+    void ShowPopups(std::int32_t count) {
+        PopupList.assign(popups_.begin(), popups_.begin() + count);
+    }
+
+    // Puts the first count of the pool's vehicles in range, 15 to 25 m away
+    // and spread across the view, and the rest 60 m and farther.
+    void ShowVehicles(std::int32_t count) {
+        vehiclesInRange_ = count;
+        for (std::int32_t slot = 0; slot < kPoolSlots; ++slot) {
+            const float n = static_cast<float>(slot);
+            const Vec3 position =
+                slot < count ? Vec3{-20.0f + n * 0.35f, 15.0f, 0.0f} : Vec3{0.0f, 60.0f + n, 0.0f};
+            host_.SetPosition(host_.PoolVehicle(slot), position);
         }
     }
 
-    bool Steady(std::int32_t vehiclesInRange) const {
-        return PopupList.size() == ages_.size() &&
-               test::TrackedVehicles().size() == static_cast<std::size_t>(vehiclesInRange);
+    // One frame, its allocations added to allocations.
+    void Frame() {
+        StartCountingAllocations();
+        OnFrame();
+        allocations += StopCountingAllocations();
+        for (std::size_t i = 0; i < PopupList.size(); ++i) {
+            PopupList[i].age = popups_[i].age;
+        }
     }
+
+    // One frame's wall-clock time in nanoseconds.
+    double TimedFrame() {
+        const auto start = std::chrono::steady_clock::now();
+        Frame();
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
+        return took.count();
+    }
+
+    bool Steady(std::size_t popups) const {
+        return PopupList.size() == popups &&
+               test::TrackedVehicles().size() == static_cast<std::size_t>(vehiclesInRange_);
+    }
+
+    long allocations = 0;
 
 private:
-    static void ResetProcessState() {
-        TargetTracker = TargetTrackerState{};
-        prevTimeMs = 0;
-        PopupList.clear();
-        LastHealth = VehicleHealthTable{};
-        SeenThisFrame.clear();
-    }
-
     test::DefaultSettingsScope settings_;
     test::FakeHost host_;
     NullDevice device_;
-    std::vector<float> ages_;
+    std::vector<Popup> popups_;
+    std::int32_t vehiclesInRange_ = 0;
 };
+
+// Heap allocations per frame, as a counter averaged over the iterations.
+benchmark::Counter PerFrame(double count) {
+    return benchmark::Counter(count, benchmark::Counter::kAvgIterations);
+}
 
 void BM_OnFrame(benchmark::State& state) {
     const auto popups = static_cast<std::int32_t>(state.range(0));
@@ -153,10 +195,12 @@ void BM_OnFrame(benchmark::State& state) {
     Scene scene(popups, vehiclesInRange);
     // The first frame creates the fonts and the vehicle table's entries.
     scene.Frame();
+    scene.allocations = 0;
     for (auto _ : state) {
         scene.Frame();
     }
-    if (!scene.Steady(vehiclesInRange)) {
+    state.counters["allocs_per_frame"] = PerFrame(static_cast<double>(scene.allocations));
+    if (!scene.Steady(static_cast<std::size_t>(popups))) {
         state.SkipWithError("the scene changed between frames");
     }
 }
@@ -170,6 +214,101 @@ BENCHMARK(BM_OnFrame)
     ->Args({50, 0})
     ->Args({50, 110})
     ->Unit(benchmark::kMicrosecond);
+
+// What each popup beyond the heavy scene's 50 adds to a frame: frames with 50
+// and with 150 popups in turn, in one scene, so that a machine busy with
+// other work slows both alike. The time is that of both frames; the figure
+// is the counter ns_per_popup, their difference over the 100 extra popups.
+void BM_ExtraPopups(benchmark::State& state) {
+    constexpr std::int32_t kBase = 50;
+    constexpr std::int32_t kMore = 150;
+    Scene scene(kMore, 30);
+    scene.Frame();
+    scene.allocations = 0;
+    double extraNs = 0.0;
+    for (auto _ : state) {
+        scene.ShowPopups(kBase);
+        const double base = scene.TimedFrame();
+        scene.ShowPopups(kMore);
+        extraNs += scene.TimedFrame() - base;
+    }
+    state.counters["ns_per_popup"] = PerFrame(extraNs / (kMore - kBase));
+    state.counters["allocs_per_frame"] = PerFrame(static_cast<double>(scene.allocations) / 2.0);
+    if (!scene.Steady(kMore)) {
+        state.SkipWithError("the scene changed between frames");
+    }
+}
+
+BENCHMARK(BM_ExtraPopups)->Unit(benchmark::kMicrosecond);
+
+// The same for each vehicle in range beyond the heavy scene's 30: frames
+// with 30 and with all 110 of the pool in range, in turn. Vehicles that come
+// into range are first sightings, which cost what a tracked vehicle does
+// short of comparing its health.
+void BM_ExtraVehicles(benchmark::State& state) {
+    constexpr std::int32_t kBase = 30;
+    constexpr std::int32_t kMore = kPoolSlots;
+    Scene scene(50, kBase);
+    scene.Frame();
+    scene.allocations = 0;
+    double extraNs = 0.0;
+    for (auto _ : state) {
+        scene.ShowVehicles(kBase);
+        const double base = scene.TimedFrame();
+        scene.ShowVehicles(kMore);
+        extraNs += scene.TimedFrame() - base;
+    }
+    state.counters["ns_per_vehicle"] = PerFrame(extraNs / (kMore - kBase));
+    state.counters["allocs_per_frame"] = PerFrame(static_cast<double>(scene.allocations) / 2.0);
+    if (!scene.Steady(50)) {
+        state.SkipWithError("the scene changed between frames");
+    }
+}
+
+BENCHMARK(BM_ExtraVehicles)->Unit(benchmark::kMicrosecond);
+
+// Frames of a busy fight, where everything changes at once: a hit on the
+// target every frame, switches and kills, popups spawning and expiring
+// (about 150 alive), vehicles damaged, leaving the range and coming back,
+// pool slots emptying and filling. The counters give the allocations and
+// the popups alive per frame.
+void BM_BusyFight(benchmark::State& state) {
+    ResetProcessState();
+    test::DefaultSettingsScope settings;
+    test::FakeHost host;
+    NullDevice device;
+    host.SetDevice(&device);
+    Ped* player = host.AddPed({0.0f, 0.0f, 0.0f}, 100.0f);
+    host.SetPlayer(player);
+    test::BusyFight fight(host, player);
+    std::uint32_t clockMs = 1000;
+    int frame = 0;
+    auto step = [&] {
+        fight.Step(++frame);
+        clockMs += 16;
+        host.SetClock(clockMs);
+    };
+    // The first frames make the fonts and the vehicle tables; then the
+    // popups build up to their steady number.
+    while (frame < 150) {
+        step();
+        OnFrame();
+    }
+    long allocations = 0;
+    double popups = 0.0;
+    for (auto _ : state) {
+        step();
+        StartCountingAllocations();
+        OnFrame();
+        allocations += StopCountingAllocations();
+        popups += static_cast<double>(PopupList.size());
+    }
+    state.counters["allocs_per_frame"] = PerFrame(static_cast<double>(allocations));
+    state.counters["popups_alive"] = PerFrame(popups);
+    ResetProcessState();
+}
+
+BENCHMARK(BM_BusyFight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lumora::bench

@@ -4,7 +4,8 @@
 # of live popups and of vehicles in range. Figures, not pass/fail.
 #
 # Build first (make bench does both):
-#   cmake --preset native-release && cmake --build --preset native-release
+#   cmake --preset native-release
+#   cmake --build --preset native-release --target lumora_frame_benchmark
 # Further arguments go to the benchmark, e.g. --benchmark_filter=popups:200
 set -eu
 

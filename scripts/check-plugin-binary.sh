@@ -1,12 +1,16 @@
 #!/bin/sh
 # Checks what the game's loader will see in Lumora.asi: a 32-bit PE DLL that
 # exports nothing and imports only system DLLs, so it loads in a game folder
-# without any MinGW runtime beside it.
+# without any MinGW runtime beside it, and that stays small: the game is a
+# 32-bit process whose address space every plug-in shares.
 set -eu
 
 plugin=${1:?usage: check-plugin-binary.sh Lumora.asi}
 objdump=i686-w64-mingw32-objdump
 allowed="KERNEL32.dll msvcrt.dll d3d9.dll d3dx9_43.dll"
+# 300 KiB, as the README says. C++ streams and locales, or the standard
+# library's float-to-text tables, each push the plug-in far past it.
+max_bytes=307200
 
 headers=$($objdump -p "$plugin")
 status=0
@@ -41,5 +45,13 @@ for dll in $imports; do
     esac
 done
 
-[ $status -eq 0 ] && echo "OK: $plugin exports nothing and imports only system DLLs"
+size=$(stat -c %s "$plugin")
+if [ "$size" -gt "$max_bytes" ]; then
+    echo "FAIL: $plugin is $size bytes, above the limit of $max_bytes" >&2
+    status=1
+else
+    echo "size $size bytes (limit $max_bytes)"
+fi
+
+[ $status -eq 0 ] && echo "OK: $plugin exports nothing, imports only system DLLs and is $size bytes"
 exit $status

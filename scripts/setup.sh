@@ -29,7 +29,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 SCRIPTS_DIR=$(cd "$(dirname "$0")" && pwd)
 
-NATIVE_PACKAGES="cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev libpng-dev nlohmann-json3-dev"
+NATIVE_PACKAGES="cmake ninja-build make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev libpng-dev nlohmann-json3-dev clang-format"
 DIST_PACKAGES="zip unzip"
 WIN32_PACKAGES="g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 mingw-w64-i686-dev libz-mingw-w64-dev"
 FUZZ_PACKAGES="clang libclang-rt-14-dev"

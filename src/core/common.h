@@ -2,8 +2,6 @@
 // Small value types and helpers every subsystem shares.
 #include <cstdint>
 
-#include "platform/d3d.h"
-
 namespace lumora {
 
 // A world point in metres, z up.
@@ -32,10 +30,10 @@ constexpr std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// Replaces (never scales) the alpha byte of an ARGB colour.
-constexpr D3DCOLOR ColorWithAlpha(D3DCOLOR color, std::uint8_t alpha) {
-    return static_cast<D3DCOLOR>((static_cast<std::uint32_t>(alpha) << 24) |
-                                 (static_cast<std::uint32_t>(color) & 0xFFFFFFu));
+// Replaces (never scales) the alpha byte of a 32-bit ARGB colour, such as a
+// D3DCOLOR.
+constexpr std::uint32_t ColorWithAlpha(std::uint32_t color, std::uint8_t alpha) {
+    return (static_cast<std::uint32_t>(alpha) << 24) | (color & 0xFFFFFFu);
 }
 
 }  // namespace lumora

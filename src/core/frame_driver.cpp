@@ -19,14 +19,16 @@ std::uint32_t prevTimeMs = 0;
 
 namespace {
 
-// The bar is drawn for projected points within 0..4096 on both axes, bounds
-// included, and only while its fade leaves an alpha of at least 10.
-constexpr float kMaxBarScreenCoord = 4096.0f;
+// The bar is drawn only while its fade leaves an alpha of at least 10.
 constexpr std::uint8_t kMinBarAlpha = 10;
 // Only losses from this size up are shown; smaller ones are dropped, not summed.
 constexpr float kMinShownLoss = 0.5f;
 // The target's popups start this much higher than its bar.
 constexpr float kPopupHeadLift = 0.5f;
+// The target's popups shrink with the distance down to this. The upper bound
+// only matters for a negative MaxDist, which makes them grow.
+constexpr float kMinTargetScale = 0.4f;
+constexpr float kMaxTargetScale = 1.2f;
 
 // The game puts pedestrians in the player's target field; their health and
 // armour are read as Ped fields without asking.
@@ -43,10 +45,9 @@ void RefreshHeadPoint(const Entity* target) {
     const Vec3 p = GetEntityPosition(target);
     TargetTracker.headPoint = Vec3{p.x, p.y, (HealthBarSettings.HeadZ + kPopupHeadLift) + p.z};
     const float d = DistanceFromCamera(p);
+    // Sized by the bar's MaxDist, not the vehicles'.
     TargetTracker.distanceScale =
-        DamagePopupSettings.DistanceScale
-            ? Clamp(1.0f - (d / HealthBarSettings.MaxDist) * 0.5f, 0.4f, 1.2f)
-            : 1.0f;
+        PopupDistanceScale(d, HealthBarSettings.MaxDist, kMinTargetScale, kMaxTargetScale);
 }
 
 void SpawnLossPopup(float health, bool alive) {
@@ -118,7 +119,7 @@ bool BarAlphaAtDistance(float d, std::uint8_t& alpha) {
 }
 
 bool OnBarScreen(float x, float y) {
-    return x >= 0.0f && x <= kMaxBarScreenCoord && y >= 0.0f && y <= kMaxBarScreenCoord;
+    return x >= 0.0f && x <= kMaxScreenCoord && y >= 0.0f && y <= kMaxScreenCoord;
 }
 
 // Brackets one overlay pass with a full device state block, so the game finds

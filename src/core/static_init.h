@@ -15,8 +15,7 @@ enum StaticInitOrder : int {
     kInitPopupList = 3,
     kInitPopupFontKey = 4,
     kInitVehicleHealthTable = 5,
-    kInitTargetTracker = 6,
-    kInitPlugin = 7,
+    kInitPlugin = 6,
 };
 
 }  // namespace lumora

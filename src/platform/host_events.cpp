@@ -7,8 +7,8 @@
 namespace lumora {
 
 // Plain records: ready before any constructor of ours runs.
-HostEvent FrameEvent = {0x53E293, {}, 0, false, false, 0, 0, {}};
-HostEvent PatchEvent = {0x748CFB, {}, 0, false, false, 0, 0, {}};
+HostEvent FrameEvent = {0x53E293, {}, 0, false, 0, 0, {}};
+HostEvent PatchEvent = {0x748CFB, {}, 0, false, 0, 0, {}};
 
 namespace {
 
@@ -39,7 +39,11 @@ void AddCallbackAfter(HostEvent& event, HostCallback callback) {
     event.callbacks[event.callbackCount++] = callback;
     if (!event.hookAttempted) {
         event.hookAttempted = true;
-        event.hookPlaced = HostIsSupportedBuild() && PlaceCallHook(event);
+        // A hook that can't be placed leaves the game's call as it was: the
+        // callbacks then never run.
+        if (HostIsSupportedBuild()) {
+            PlaceCallHook(event);
+        }
     }
 }
 

@@ -26,7 +26,6 @@ struct HostEvent {
     HostCallback callbacks[kMaxHostCallbacks];
     int callbackCount;
     bool hookAttempted;
-    bool hookPlaced;
     // Used by the hook's machine code; see call_hook_x86.cpp.
     std::uint32_t originalTarget;
     std::uint32_t nesting;

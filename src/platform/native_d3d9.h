@@ -15,7 +15,6 @@ using BOOL = int;
 using ULONG = std::uint32_t;
 using HRESULT = std::int32_t;
 using D3DCOLOR = DWORD;
-using LPCSTR = const char*;
 
 struct RECT {
     std::int32_t left;
@@ -31,7 +30,6 @@ constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u);
 
 inline bool FAILED(HRESULT hr) { return hr < 0; }
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 
 enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_ZENABLE = 7,
@@ -46,7 +44,7 @@ enum D3DRENDERSTATETYPE : DWORD {
     D3DRS_SCISSORTESTENABLE = 174,
 };
 
-enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0, D3DZB_TRUE = 1 };
+enum D3DZBUFFERTYPE : DWORD { D3DZB_FALSE = 0 };
 enum D3DBLEND : DWORD { D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6 };
 enum D3DCULL : DWORD { D3DCULL_NONE = 1 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common.h"
+#include "core/fixed_text.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"
 
@@ -132,26 +133,28 @@ void FormatPopupAmount(float amount, char* buf, std::size_t size) {
     if (size == 0) {
         return;
     }
-    // to_chars, unlike printf, ignores the C locale: another module of the
-    // process that sets a decimal comma doesn't turn -30.5 into -30,5.
-    // "-" and the largest float in fixed notation with one decimal fit.
+    // Neither WriteFixed nor to_chars looks at the C locale, as printf does:
+    // another module of the process that sets a decimal comma doesn't turn
+    // -30.5 into -30,5. "-" and the largest float in fixed notation with one
+    // decimal fit.
     char text[48] = {'-'};
     char* const first = text + 1;
     char* const last = text + sizeof text;
     const float v = std::round(amount * 10.0f) / 10.0f;
-    std::to_chars_result written{};
+    char* end = nullptr;
     if (v != std::floor(v)) {
-        written = std::to_chars(first, last, static_cast<double>(v), std::chars_format::fixed, 1);
+        end = WriteFixed(first, last, v, 1);
     } else if (v >= -kIntLimit && v < kIntLimit) {
-        written = std::to_chars(first, last, static_cast<int>(v));
+        const std::to_chars_result written = std::to_chars(first, last, static_cast<int>(v));
+        end = written.ec == std::errc{} ? written.ptr : nullptr;
     } else {
         // Too large for an int, or infinite: never converted, printed as is.
-        written = std::to_chars(first, last, static_cast<double>(v), std::chars_format::fixed, 0);
+        end = WriteFixed(first, last, v, 0);
     }
-    if (written.ec != std::errc{}) {
-        written.ptr = first;  // cannot happen with this buffer; shows "-" if it ever did
+    if (end == nullptr) {
+        end = first;  // cannot happen with this buffer; shows "-" if it ever did
     }
-    const std::size_t length = std::min(static_cast<std::size_t>(written.ptr - text), size - 1);
+    const std::size_t length = std::min(static_cast<std::size_t>(end - text), size - 1);
     std::memcpy(buf, text, length);
     buf[length] = '\0';
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/common.h"
 #include "core/static_init.h"
 #include "settings/settings.h"
 
@@ -50,6 +51,13 @@ void DrawMotionParameters(Popup& popup) {
 
 LUMORA_STATIC_INIT(kInitPopupList) std::vector<Popup> PopupList = ReservedPopupList();
 
+float PopupDistanceScale(float distance, float maxDist, float minScale, float maxScale) {
+    if (!DamagePopupSettings.DistanceScale) {
+        return 1.0f;
+    }
+    return Clamp(1.0f - (distance / maxDist) * 0.5f, minScale, maxScale);
+}
+
 D3DCOLOR PopupColorForDamage(float amount) {
     const DamagePopupConfig& s = DamagePopupSettings;
     if (!s.UseColorThresholds || s.DamageColorThresholds.empty()) {
@@ -76,7 +84,6 @@ void SpawnPopup(float amount, float screenX, float screenY, float distanceScale,
     popup.y = screenY - s.OffsetY;
     popup.age = 0.0f;
     popup.scale = distanceScale;
-    popup.kill = kill;
     popup.vehicle = vehicle;
     if (vehicle) {
         popup.color = VehiclePopupSettings.Color;

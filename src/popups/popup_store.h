@@ -24,7 +24,6 @@ struct Popup {
     float scale = 0.0f;   // the producer's distance factor
     D3DCOLOR color = 0;   // its alpha byte is replaced when drawn
     AnimMode mode = AnimMode::UP;
-    bool kill = false;
     bool vehicle = false;
     float dirX = 0.0f;        // EXPLODE: flight direction, sideways part
     float dirY = 0.0f;        // EXPLODE: upward part, never positive
@@ -46,6 +45,12 @@ extern std::vector<Popup> PopupList;
 // one for EXPLODE, none for the other modes.
 void SpawnPopup(float amount, float screenX, float screenY, float distanceScale, bool kill,
                 bool vehicle);
+
+// The size factor of a popup seen from distance metres away:
+// 1 - (distance / maxDist) * 0.5 within minScale..maxScale while the
+// DamagePopup DistanceScale is on, else 1. The target's popups and the
+// vehicles' differ only in their bounds and their MaxDist.
+float PopupDistanceScale(float distance, float maxDist, float minScale, float maxScale);
 
 // The colour of a pedestrian hit that isn't a kill: the first threshold whose
 // MaxDamage is at least amount (the list is ascending), the last one when all

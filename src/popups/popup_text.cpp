@@ -101,28 +101,18 @@ TextBox EstimateTextBox(const char* text, std::int32_t fontSize) {
             static_cast<std::int32_t>(height) + kBoxExtraHeight};
 }
 
-// Scales text space by scale and moves the box's centre to (x, y). Every
-// element is written here: the Windows D3DXMATRIX constructor leaves them
+// Scales text space by scale and moves the box's centre to (x, y). All 16
+// elements are given: the Windows D3DXMATRIX default constructor leaves them
 // uninitialised.
 D3DXMATRIX CentringTransform(const TextBox& box, float x, float y, float scale) {
-    D3DXMATRIX m;
-    m._11 = scale;
-    m._12 = 0.0f;
-    m._13 = 0.0f;
-    m._14 = 0.0f;
-    m._21 = 0.0f;
-    m._22 = scale;
-    m._23 = 0.0f;
-    m._24 = 0.0f;
-    m._31 = 0.0f;
-    m._32 = 0.0f;
-    m._33 = 1.0f;
-    m._34 = 0.0f;
-    m._41 = x - static_cast<float>(box.w) * 0.5f * scale;
-    m._42 = y - static_cast<float>(box.h) * 0.5f * scale;
-    m._43 = 0.0f;
-    m._44 = 1.0f;
-    return m;
+    const float dx = x - static_cast<float>(box.w) * 0.5f * scale;
+    const float dy = y - static_cast<float>(box.h) * 0.5f * scale;
+    // clang-format off
+    return D3DXMATRIX{scale, 0.0f,  0.0f, 0.0f,
+                      0.0f,  scale, 0.0f, 0.0f,
+                      0.0f,  0.0f,  1.0f, 0.0f,
+                      dx,    dy,    0.0f, 1.0f};
+    // clang-format on
 }
 
 // One copy of the text in the box shifted by (ox, oy) in text space. No

@@ -30,6 +30,11 @@ inline constexpr DWORD kScreenVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 // they held and the result is false.
 bool WorldToScreen(const Vec3& world, float& screenX, float& screenY);
 
+// The edge of the screen area where the overlay places anything, on both
+// axes from 0: the bar takes projected points up to it, bounds included;
+// vehicle popups only points strictly inside it.
+inline constexpr float kMaxScreenCoord = 4096.0f;
+
 // Puts the device into one fixed state: no depth, no culling, no textures or
 // shaders, colour and alpha from the vertex diffuse, blended by source alpha.
 // Everything else (fog, alpha test, viewport, ...) stays as the game left it.

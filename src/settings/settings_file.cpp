@@ -3,9 +3,10 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <exception>
+#include <limits>
 
+#include "core/fixed_text.h"
 #include "platform/os.h"
 
 namespace lumora {
@@ -144,9 +145,8 @@ std::optional<std::int32_t> ReadDecimal(std::string_view text, std::size_t& pos)
 // Fixed notation with six decimals, as a user would see it in the file.
 std::string FloatToText(float value) {
     char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    return std::string(buffer, result.ptr);
+    char* const end = WriteFixed(buffer, buffer + sizeof buffer, value, 6);
+    return end == nullptr ? std::string() : std::string(buffer, end);
 }
 
 void StoreEnd(std::size_t* end, std::size_t value) {

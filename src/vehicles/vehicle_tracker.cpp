@@ -20,8 +20,6 @@ namespace {
 
 // A vehicle's popup starts this far above its position.
 constexpr float kPopupLift = 1.6f;
-// Projected popup points must lie strictly inside 0..4096 on both axes.
-constexpr float kMaxPopupScreenCoord = 4096.0f;
 // Vehicle popups shrink with the distance down to this, and never grow.
 constexpr float kMinVehicleScale = 0.35f;
 constexpr float kMaxVehicleScale = 1.0f;
@@ -35,8 +33,9 @@ const Vehicle* SlotVehicle(const Vehicle* first, std::int32_t slot) {
     return reinterpret_cast<const Vehicle*>(base + offset);
 }
 
+// Strictly inside the screen area, unlike the bar's points.
 bool OnPopupScreen(float x, float y) {
-    return x > 0.0f && x < kMaxPopupScreenCoord && y > 0.0f && y < kMaxPopupScreenCoord;
+    return x > 0.0f && x < kMaxScreenCoord && y > 0.0f && y < kMaxScreenCoord;
 }
 
 // Shows a drop of amount for a vehicle at pos, distSq from the camera. A
@@ -48,13 +47,10 @@ void SpawnDropPopup(float amount, const Vec3& pos, float distSq) {
     if (!WorldToScreen(point, x, y) || !OnPopupScreen(x, y)) {
         return;
     }
-    // The vehicle's own distance, not the raised point's.
+    // The vehicle's own distance, not the raised point's, by the vehicles' MaxDist.
     const float distance = std::sqrt(distSq);
-    const float scale =
-        DamagePopupSettings.DistanceScale
-            ? Clamp(1.0f - (distance / VehiclePopupSettings.MaxDist) * 0.5f, kMinVehicleScale,
-                    kMaxVehicleScale)
-            : 1.0f;
+    const float scale = PopupDistanceScale(distance, VehiclePopupSettings.MaxDist, kMinVehicleScale,
+                                           kMaxVehicleScale);
     SpawnPopup(amount, x, y, scale, false, true);
 }
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/frame_driver.h"
 #include "popups/popup_store.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"
 #include "support/allocation_counter.h"
+#include "support/busy_fight.h"
 #include "support/fake_d3dx.h"
 #include "support/fake_host.h"
 #include "support/process_state.h"
@@ -143,55 +143,11 @@ TEST_F(FrameAllocationTest, TheVehicleTablesFollowTheLargestSlotCount) {
     EXPECT_EQ(test::TrackedVehicles().size(), 8u);
 }
 
-// Everything that changes in a busy fight at once: a hit on the target every
-// frame, target switches, kills, about 150 popups alive, vehicles taking
-// damage in turn, pool slots emptying and filling, vehicles leaving the range
-// and coming back.
 TEST_F(FrameAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
-    std::vector<Ped*> peds;
-    for (int i = 0; i < 3; ++i) {
-        peds.push_back(host_.AddPed({8.0f + static_cast<float>(i), 0.0f, 0.0f}, 300.0f));
-    }
-    constexpr std::int32_t kSlots = 24;
-    host_.AddVehiclePool(kSlots);
-    auto placeVehicle = [&](std::int32_t slot, bool inRange) {
-        const float distance = inRange ? 5.0f + static_cast<float>(slot) : 100.0f;
-        host_.SetPosition(host_.PoolVehicle(slot), {0.0f, distance, 0.0f});
-    };
-    for (std::int32_t slot = 0; slot < kSlots; ++slot) {
-        placeVehicle(slot, slot < 16);
-        host_.SetVehicleHealth(host_.PoolVehicle(slot), 1000.0f);
-    }
-
+    test::BusyFight fight(host_, player_);
     std::size_t peakPopups = 0;
-    int kills = 0;
-    std::size_t current = 0;
     for (int frame = 1; frame <= 400; ++frame) {
-        // One hit on the target every frame; a switch every 50 frames, and a
-        // dead target is revived and swapped for the next.
-        Ped* target = peds[current];
-        if (frame % 50 == 0 || !(PedHealth(target) > 0.0f)) {
-            if (!(PedHealth(target) > 0.0f)) {
-                ++kills;
-                host_.SetHealth(target, 300.0f);
-            }
-            current = (current + 1) % peds.size();
-            target = peds[current];
-        }
-        host_.SetTarget(player_, target);
-        host_.SetHealth(target, PedHealth(target) - 2.5f - static_cast<float>(frame % 4));
-
-        // Vehicles in range lose health in turn, one or two a frame.
-        for (const int slot : {frame % 16, frame % 3 == 0 ? (frame + 8) % 16 : -1}) {
-            if (slot >= 0) {
-                Vehicle* hit = host_.PoolVehicle(slot);
-                host_.SetVehicleHealth(hit, VehicleHealth(hit) - 3.0f);
-            }
-        }
-        // Slots empty and fill, vehicles leave the range and come back.
-        host_.SetSlotEmpty(16 + frame % 8, frame % 3 == 0);
-        placeVehicle(frame % 11, frame % 5 != 0);
-
+        fight.Step(frame);
         const long allocations = FrameAllocations();
         if (frame >= 6) {
             EXPECT_EQ(allocations, 0) << "frame " << frame;
@@ -200,7 +156,7 @@ TEST_F(FrameAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
     }
     EXPECT_GE(peakPopups, 140u);
     EXPECT_LT(peakPopups, kPopupListCapacity);
-    EXPECT_GT(kills, 0);
+    EXPECT_GT(fight.Kills(), 0);
 }
 
 }  // namespace

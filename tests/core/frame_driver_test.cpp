@@ -185,7 +185,9 @@ TEST_P(TargetHitTest, SpawnsAPopupPerShownLoss) {
     ASSERT_EQ(PopupList.size(), c.popups.size());
     for (std::size_t i = 0; i < c.popups.size(); ++i) {
         EXPECT_EQ(PopupList[i].amount, c.popups[i].amount) << "popup " << i;
-        EXPECT_EQ(PopupList[i].kill, c.popups[i].kill) << "popup " << i;
+        const D3DCOLOR color =
+            c.popups[i].kill ? DamagePopupSettings.KillColor : DamagePopupSettings.Color;
+        EXPECT_EQ(PopupList[i].color, color) << "popup " << i;
         EXPECT_FALSE(PopupList[i].vehicle) << "popup " << i;
     }
     EXPECT_EQ(TargetTracker.prevHealth, c.healths.back());
@@ -257,7 +259,7 @@ TEST_F(FrameDriverTest, PopupsStartAtTheHeadPointOfTheLastLivingFrame) {
     host_.SetHealth(target_, -5.0f);
     Frame();
     ASSERT_EQ(PopupList.size(), 2u);
-    EXPECT_TRUE(PopupList[1].kill);
+    EXPECT_EQ(PopupList[1].color, DamagePopupSettings.KillColor);
     EXPECT_EQ(PopupList[1].x, host_.ScreenX(head));
     EXPECT_EQ(PopupList[1].y, host_.ScreenY(head));
     ASSERT_EQ(host_.ProjectedCount(), 1u);  // the dead get no bar

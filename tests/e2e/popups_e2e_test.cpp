@@ -2,6 +2,7 @@
 // fonts, and the pixels of the saved frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -174,93 +175,104 @@ TEST(DamagePopupOnScreen, DrawsNothingWhileTheDeviceIsLostAndComesBackAfterItsRe
     EXPECT_NEAR(back.centerY, kAnchorY - 0.35 * 160, 10.0);
 }
 
-// Each animation style, slowed to 0.1 px/ms so that every one stays on screen.
-struct ModeCase {
-    const char* name;
-    int mode;
-};
+// The popup of one hit in one animation style, slowed to 0.1 px/ms so that
+// every style stays on screen, at these ages. The bar is gone from age 160
+// on; 16 ms is only used for fading.
+const std::vector<int> kModeAges = {16, 160, 320, 480, 640, 800, 960};
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+struct ModeTrack {
+    PopupTrack track;
 
-class AnimationModes : public testing::TestWithParam<ModeCase> {};
-
-TEST_P(AnimationModes, MoveThePopupTheirOwnWay) {
-    const std::vector<int> ages = {16, 160, 320, 480, 640, 800, 960};
-    const PopupTrack track =
-        TrackPopup(SettingsWith({{{"DamagePopup", "AnimMode"}, std::to_string(GetParam().mode)},
-                                 {{"DamagePopup", "FloatSpeed"}, "0.1"}}),
-                   ages, 64);
-    ASSERT_EQ(track.run.exitCode, 0);
-    // Where the popup is at an age, against its anchor; it must be on screen then.
-    auto seen = [&](int age) {
+    // Where the popup is at an age; it must be on screen then.
+    const ChangedRegion& Seen(int age) const {
         const ChangedRegion& region = track.atAge.at(age);
         EXPECT_GT(region.count, 20) << "nothing drawn at age " << age;
         return region;
-    };
-    auto dx = [&](int age) { return seen(age).centerX - kAnchorX; };
-    auto dy = [&](int age) { return seen(age).centerY - kAnchorY; };
-    // The bar is gone from age 160 on; 16 ms is only used for fading.
-    switch (GetParam().mode) {
-        case 0:  // UP: straight up at FloatSpeed
-            for (const int age : {160, 480, 800}) {
-                EXPECT_NEAR(dx(age), dx(160), 2.0) << age;
-                EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
-            }
-            break;
-        case 1: {  // UP_WOBBLE: up at FloatSpeed, swaying sideways
-            double least = 1e9;
-            double most = -1e9;
-            for (const int age : {160, 320, 480, 640, 800, 960}) {
-                EXPECT_NEAR(dy(age), -0.1 * age, 8.0) << age;
-                least = std::min(least, dx(age));
-                most = std::max(most, dx(age));
-            }
-            EXPECT_GT(most - least, 4.0);  // an amplitude of at least 5 px
-            EXPECT_LT(most - least, 36.0);
-            break;
-        }
-        case 2:  // ARC_LEFT: drifts left, rises, then falls back under its pull
-        case 3: {
-            const double side = GetParam().mode == 2 ? -1.0 : 1.0;
-            for (const int age : {320, 640, 960}) {
-                EXPECT_NEAR(dx(age) - dx(160), side * 0.13 * (age - 160), 8.0) << age;
-            }
-            EXPECT_NEAR(dy(320), -0.16 * 320 + 0.0002 * 320 * 320, 8.0);
-            EXPECT_LT(dy(320), 0.0);      // above its start while rising
-            EXPECT_GT(dy(960), dy(640));  // on its way down again
-            break;
-        }
-        case 4: {  // EXPLODE: out along one upward-or-sideways direction, then falling
-            const double d160 = std::hypot(dx(160), dy(160) - 0.00035 * 160 * 160);
-            const double d480 = std::hypot(dx(480), dy(480) - 0.00035 * 480 * 480);
-            EXPECT_NEAR(d480 / d160, 3.0, 0.5);  // constant speed along its direction
-            EXPECT_GT(d160, 0.28 * 160 * 0.6 - 8);
-            EXPECT_LT(d160, 0.28 * 160 + 8);
-            EXPECT_LE(dy(160) - 0.00035 * 160 * 160, 8.0);  // never aimed down the screen
-            // The direction is drawn at random, from straight up to flat
-            // sideways; a popup that has clearly gone sideways stays on its side.
-            if (std::abs(dx(480)) > 12.0) {
-                EXPECT_EQ(dx(160) > 0.0, dx(480) > 0.0);
-            }
-            break;
-        }
-        case 5:  // RISING_FADE: three times as fast, fading all along
-            for (const int age : {160, 320, 480}) {
-                EXPECT_NEAR(dy(age), -0.3 * age, 8.0) << age;
-            }
-            EXPECT_LT(Brightest(track.images.at(480), track.atAge.at(480)) + 20,
-                      Brightest(track.images.at(160), track.atAge.at(160)));
-            break;
+    }
+    // Its offset from the anchor at an age.
+    double Dx(int age) const { return Seen(age).centerX - kAnchorX; }
+    double Dy(int age) const { return Seen(age).centerY - kAnchorY; }
+};
+
+ModeTrack TrackMode(int animMode) {
+    return ModeTrack{
+        TrackPopup(SettingsWith({{{"DamagePopup", "AnimMode"}, std::to_string(animMode)},
+                                 {{"DamagePopup", "FloatSpeed"}, "0.1"}}),
+                   kModeAges, 64)};
+}
+
+TEST(AnimationModes, UpRisesStraightAtFloatSpeed) {
+    const ModeTrack t = TrackMode(0);
+    ASSERT_EQ(t.track.run.exitCode, 0);
+    for (const int age : {160, 480, 800}) {
+        EXPECT_NEAR(t.Dx(age), t.Dx(160), 2.0) << age;
+        EXPECT_NEAR(t.Dy(age), -0.1 * age, 8.0) << age;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AnimationModes,
-                         testing::Values(ModeCase{"Up", 0}, ModeCase{"UpWobble", 1},
-                                         ModeCase{"ArcLeft", 2}, ModeCase{"ArcRight", 3},
-                                         ModeCase{"Explode", 4}, ModeCase{"RisingFade", 5}),
-                         [](const testing::TestParamInfo<ModeCase>& info) {
-                             return info.param.name;
-                         });
+TEST(AnimationModes, UpWobbleRisesAtFloatSpeedSwayingSideways) {
+    const ModeTrack t = TrackMode(1);
+    ASSERT_EQ(t.track.run.exitCode, 0);
+    double least = 1e9;
+    double most = -1e9;
+    for (const int age : {160, 320, 480, 640, 800, 960}) {
+        EXPECT_NEAR(t.Dy(age), -0.1 * age, 8.0) << age;
+        least = std::min(least, t.Dx(age));
+        most = std::max(most, t.Dx(age));
+    }
+    EXPECT_GT(most - least, 4.0);  // an amplitude of at least 5 px
+    EXPECT_LT(most - least, 36.0);
+}
+
+// Drifts to one side (-1 left, +1 right), rises, then falls back under its pull.
+void ExpectArc(const ModeTrack& t, double side) {
+    for (const int age : {320, 640, 960}) {
+        EXPECT_NEAR(t.Dx(age) - t.Dx(160), side * 0.13 * (age - 160), 8.0) << age;
+    }
+    EXPECT_NEAR(t.Dy(320), -0.16 * 320 + 0.0002 * 320 * 320, 8.0);
+    EXPECT_LT(t.Dy(320), 0.0);        // above its start while rising
+    EXPECT_GT(t.Dy(960), t.Dy(640));  // on its way down again
+}
+
+TEST(AnimationModes, ArcLeftDriftsLeftRisesAndFallsBack) {
+    const ModeTrack t = TrackMode(2);
+    ASSERT_EQ(t.track.run.exitCode, 0);
+    ExpectArc(t, -1.0);
+}
+
+TEST(AnimationModes, ArcRightDriftsRightRisesAndFallsBack) {
+    const ModeTrack t = TrackMode(3);
+    ASSERT_EQ(t.track.run.exitCode, 0);
+    ExpectArc(t, 1.0);
+}
+
+TEST(AnimationModes, ExplodeFliesOutAlongOneDirectionThenFalls) {
+    const ModeTrack t = TrackMode(4);
+    ASSERT_EQ(t.track.run.exitCode, 0);
+    // Its flight without the fall, which pulls it down by 0.00035 age^2.
+    auto flight = [&](int age) { return t.Dy(age) - 0.00035 * age * age; };
+    const double d160 = std::hypot(t.Dx(160), flight(160));
+    const double d480 = std::hypot(t.Dx(480), flight(480));
+    EXPECT_NEAR(d480 / d160, 3.0, 0.5);  // constant speed along its direction
+    EXPECT_GT(d160, 0.28 * 160 * 0.6 - 8);
+    EXPECT_LT(d160, 0.28 * 160 + 8);
+    EXPECT_LE(flight(160), 8.0);  // never aimed down the screen
+    // The direction is drawn at random, from straight up to flat sideways; a
+    // popup that has clearly gone sideways stays on its side.
+    if (std::abs(t.Dx(480)) > 12.0) {
+        EXPECT_EQ(t.Dx(160) > 0.0, t.Dx(480) > 0.0);
+    }
+}
+
+TEST(AnimationModes, RisingFadeRisesThreeTimesAsFastAndFadesAllAlong) {
+    const ModeTrack t = TrackMode(5);
+    ASSERT_EQ(t.track.run.exitCode, 0);
+    for (const int age : {160, 320, 480}) {
+        EXPECT_NEAR(t.Dy(age), -0.3 * age, 8.0) << age;
+    }
+    EXPECT_LT(Brightest(t.track.images.at(480), t.Seen(480)) + 20,
+              Brightest(t.track.images.at(160), t.Seen(160)));
+}
 
 }  // namespace
 }  // namespace lumora::e2e

@@ -20,7 +20,7 @@ TEST(HostBuildWord, OnlyTheTwoBuildsOfTheGameAreSupported) {
 std::vector<std::string> ran;
 
 TEST(HostEventCallbacks, RunInTheOrderAddedAndAThrowStopsOnlyThatRun) {
-    HostEvent event = {0x10, {}, 0, true, false, 0, 0, {}};  // hook already decided
+    HostEvent event = {0x10, {}, 0, true, 0, 0, {}};  // hook already decided
     AddCallbackAfter(event, [] { ran.push_back("first"); });
     AddCallbackAfter(event, [] { throw std::runtime_error("out of memory"); });
     AddCallbackAfter(event, [] { ran.push_back("third"); });
@@ -35,15 +35,15 @@ TEST(HostEventCallbacks, RunInTheOrderAddedAndAThrowStopsOnlyThatRun) {
 
 TEST(HostEventCallbacks, OutsideTheGameNoHookIsPlaced) {
     // In this test process there is no game code at 0x401000.
-    HostEvent event = {0x53E293, {}, 0, false, false, 0, 0, {}};
+    HostEvent event = {0x53E293, {}, 0, false, 0, 0, {}};
     AddCallbackAfter(event, [] {});
     EXPECT_TRUE(event.hookAttempted);
-    EXPECT_FALSE(event.hookPlaced);
+    EXPECT_EQ(event.originalTarget, 0u);  // a placed hook keeps the routine it calls
     EXPECT_EQ(event.callbackCount, 1);
 }
 
 TEST(HostEventCallbacks, ExtraCallbacksBeyondTheTableAreDropped) {
-    HostEvent event = {0x10, {}, 0, true, false, 0, 0, {}};
+    HostEvent event = {0x10, {}, 0, true, 0, 0, {}};
     for (int i = 0; i < kMaxHostCallbacks + 3; ++i) {
         AddCallbackAfter(event, [] {});
     }

@@ -45,7 +45,6 @@ TEST_F(PopupStoreTest, SpawnFillsTheAnchorAndTheProducersValues) {
     EXPECT_EQ(p.scale, 0.75f);
     EXPECT_EQ(p.color, DamagePopupSettings.Color);
     EXPECT_EQ(p.mode, AnimMode::UP);
-    EXPECT_FALSE(p.kill);
     EXPECT_FALSE(p.vehicle);
     // Appended at the back: oldest first.
     EXPECT_EQ(PopupList[1].amount, 3.0f);
@@ -140,7 +139,6 @@ TEST_P(PopupKindColorTest, ChoosesTheColourByKind) {
     SpawnPopup(50.0f, 0.0f, 0.0f, 1.0f, c.kill, c.vehicle);
     ASSERT_EQ(PopupList.size(), 1u);
     EXPECT_EQ(PopupList[0].color, c.expected);
-    EXPECT_EQ(PopupList[0].kill, c.kill);
     EXPECT_EQ(PopupList[0].vehicle, c.vehicle);
 }
 

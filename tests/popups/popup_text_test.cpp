@@ -288,14 +288,17 @@ TEST_F(OutlinedTextTest, OutlineOffsetsRunRowByRowInTextSpace) {
         EXPECT_EQ(r.bottom - r.top, 24);
         offsets.emplace_back(r.left, r.top);
     }
-    std::vector<std::pair<std::int32_t, std::int32_t>> expected;
-    for (std::int32_t oy = -2; oy <= 2; ++oy) {
-        for (std::int32_t ox = -2; ox <= 2; ++ox) {
-            if (ox != 0 || oy != 0) {
-                expected.emplace_back(ox, oy);
-            }
-        }
-    }
+    // (x, y) of each copy: rows from the top, each from the left, the text's
+    // own place left out.
+    // clang-format off
+    const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
+        {-2, -2}, {-1, -2}, {0, -2}, {1, -2}, {2, -2},
+        {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1},
+        {-2,  0}, {-1,  0},          {1,  0}, {2,  0},
+        {-2,  1}, {-1,  1}, {0,  1}, {1,  1}, {2,  1},
+        {-2,  2}, {-1,  2}, {0,  2}, {1,  2}, {2,  2},
+    };
+    // clang-format on
     EXPECT_EQ(offsets, expected);
     // At scale 0.5 an offset of 2 moves a copy by 1 screen pixel.
     EXPECT_EQ(FakeD3dx().calls[0].transform._11 * static_cast<float>(texts[0].rect.left), -1.0f);

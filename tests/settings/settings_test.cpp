@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "settings/settings_file.h"
@@ -83,97 +87,118 @@ TEST_F(LoadSettingsTest, DefaultFileGivesTheDefaultsPlusThresholds) {
     EXPECT_EQ(list[2].Color, 0xFFDC1414u);
 }
 
-struct LoadCase {
-    const char* name;
-    const char* file;
-    std::function<bool()> holds;
+// A field of the three groups as LoadSettings left it; colours as 32-bit ARGB.
+using FieldValue = std::variant<bool, std::int32_t, std::uint32_t, float, std::string>;
+
+// The fields the rows below read, by "Section.Field".
+const std::map<std::string, std::function<FieldValue()>, std::less<>> kFields = {
+    {"HealthBar.Enabled", [] { return FieldValue{HealthBarSettings.Enabled}; }},
+    {"HealthBar.BarWidth", [] { return FieldValue{HealthBarSettings.BarWidth}; }},
+    {"HealthBar.MaxDist", [] { return FieldValue{HealthBarSettings.MaxDist}; }},
+    {"HealthBar.BlinkPeriodMs", [] { return FieldValue{HealthBarSettings.BlinkPeriodMs}; }},
+    {"HealthBar.ColorBorder",
+     [] { return FieldValue{std::uint32_t{HealthBarSettings.ColorBorder}}; }},
+    {"HealthBar.ColorArmor",
+     [] { return FieldValue{std::uint32_t{HealthBarSettings.ColorArmor}}; }},
+    {"DamagePopup.AnimMode", [] { return FieldValue{DamagePopupSettings.AnimMode}; }},
+    {"DamagePopup.OutlineSize", [] { return FieldValue{DamagePopupSettings.OutlineSize}; }},
+    {"DamagePopup.FontSize", [] { return FieldValue{DamagePopupSettings.FontSize}; }},
+    {"DamagePopup.FontName", [] { return FieldValue{DamagePopupSettings.FontName}; }},
+    {"DamagePopup.PopupScaleIn", [] { return FieldValue{DamagePopupSettings.PopupScaleIn}; }},
+    {"DamagePopup.PopupScaleOut", [] { return FieldValue{DamagePopupSettings.PopupScaleOut}; }},
+    {"DamagePopup.PopupScaleStartSize",
+     [] { return FieldValue{DamagePopupSettings.PopupScaleStartSize}; }},
+    {"DamagePopup.PopupScaleEndSize",
+     [] { return FieldValue{DamagePopupSettings.PopupScaleEndSize}; }},
+    {"DamagePopup.DurationMs", [] { return FieldValue{DamagePopupSettings.DurationMs}; }},
+    {"DamagePopup.UseColorThresholds",
+     [] { return FieldValue{DamagePopupSettings.UseColorThresholds}; }},
+    {"DamagePopup.DamageColorThresholds.size",
+     [] {
+         return FieldValue{
+             static_cast<std::int32_t>(DamagePopupSettings.DamageColorThresholds.size())};
+     }},
+    {"VehiclePopup.Enabled", [] { return FieldValue{VehiclePopupSettings.Enabled}; }},
+    {"VehiclePopup.FontSize", [] { return FieldValue{VehiclePopupSettings.FontSize}; }},
+    {"VehiclePopup.MaxDist", [] { return FieldValue{VehiclePopupSettings.MaxDist}; }},
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+// One row: the settings file's text, a field, and the value it must hold.
+struct LoadRow {
+    const char* file;
+    const char* field;
+    FieldValue expected;
+};
 
-
-class LoadedValues : public testing::TestWithParam<LoadCase> {};
-
-TEST_P(LoadedValues, AreStoredAndBounded) {
-    DefaultSettingsScope defaults;
-    TempDir dir;
-    LoadSettings(dir.Write("case.ini", GetParam().file));
-    EXPECT_TRUE(GetParam().holds()) << GetParam().file;
+void PrintTo(const LoadRow& row, std::ostream* os) {
+    *os << row.field << " from \"" << row.file << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, LoadedValues,
-    testing::Values(
-        LoadCase{"AnimModeAboveRange", "[DamagePopup]\nAnimMode = 9\n",
-                 [] { return DamagePopupSettings.AnimMode == 5; }},
-        LoadCase{"AnimModeBelowRange", "[DamagePopup]\nAnimMode = -1\n",
-                 [] { return DamagePopupSettings.AnimMode == 0; }},
-        LoadCase{"OutlineSizeAboveRange", "[DamagePopup]\nOutlineSize = 7\n",
-                 [] { return DamagePopupSettings.OutlineSize == 4; }},
-        LoadCase{"OutlineSizeBelowRange", "[DamagePopup]\nOutlineSize = -3\n",
-                 [] { return DamagePopupSettings.OutlineSize == 0; }},
-        LoadCase{"VehicleFontSizeAboveRange", "[VehiclePopup]\nFontSize = 100\n",
-                 [] { return VehiclePopupSettings.FontSize == 72; }},
-        LoadCase{"VehicleFontSizeBelowRange", "[VehiclePopup]\nFontSize = 2\n",
-                 [] { return VehiclePopupSettings.FontSize == 6; }},
-        LoadCase{"PedestrianFontSizeUnbounded", "[DamagePopup]\nFontSize = 200\n",
-                 [] { return DamagePopupSettings.FontSize == 200; }},
-        LoadCase{"ScaleStartSizeFloor", "[DamagePopup]\nPopupScaleStartSize = 0\n",
-                 [] { return DamagePopupSettings.PopupScaleStartSize == 0.01f; }},
-        LoadCase{"ScaleEndSizeCeiling", "[DamagePopup]\nPopupScaleEndSize = 9\n",
-                 [] { return DamagePopupSettings.PopupScaleEndSize == 4.0f; }},
-        LoadCase{"ScaleInCeiling", "[DamagePopup]\nPopupScaleIn = 1.5\n",
-                 [] { return DamagePopupSettings.PopupScaleIn == 1.0f; }},
-        LoadCase{"ScaleOutFloor", "[DamagePopup]\nPopupScaleOut = -0.2\n",
-                 [] { return DamagePopupSettings.PopupScaleOut == 0.0f; }},
-        // A bounded key stays within its bounds: NaN is read as no number.
-        LoadCase{"ScaleInNanKeepsTheDefault", "[DamagePopup]\nPopupScaleIn = nan\n",
-                 [] { return DamagePopupSettings.PopupScaleIn == 0.12f; }},
-        LoadCase{"ScaleSizesNanKeepTheirDefaults",
-                 "[DamagePopup]\nPopupScaleOut = -nan\nPopupScaleStartSize = NAN(1)\n"
-                 "PopupScaleEndSize = nan\n",
-                 [] {
-                     return DamagePopupSettings.PopupScaleOut == 0.55f &&
-                            DamagePopupSettings.PopupScaleStartSize == 0.35f &&
-                            DamagePopupSettings.PopupScaleEndSize == 0.55f;
-                 }},
-        LoadCase{"ScaleInInfinityIsBounded", "[DamagePopup]\nPopupScaleIn = -inf\n",
-                 [] { return DamagePopupSettings.PopupScaleIn == 0.0f; }},
-        LoadCase{"DurationInSeconds", "[DamagePopup]\nDuration = 0.5\n",
-                 [] { return DamagePopupSettings.DurationMs == 500.0f; }},
-        LoadCase{"DurationZero", "[DamagePopup]\nDuration = 0\n",
-                 [] { return DamagePopupSettings.DurationMs == 0.0f; }},
-        LoadCase{"DurationNegativeStoredAsRead", "[DamagePopup]\nDuration = -2\n",
-                 [] { return DamagePopupSettings.DurationMs == -2000.0f; }},
-        LoadCase{"DurationUnreadable", "[DamagePopup]\nDuration = long\n",
-                 [] { return DamagePopupSettings.DurationMs == 1200.0f; }},
-        LoadCase{"EnabledTwoIsOn", "[HealthBar]\nEnabled = 2\n[VehiclePopup]\nEnabled = 0\n",
-                 [] { return HealthBarSettings.Enabled && !VehiclePopupSettings.Enabled; }},
-        LoadCase{"EmptyFontName", "[DamagePopup]\nFontName =\n",
-                 [] { return DamagePopupSettings.FontName.empty(); }},
-        LoadCase{"FontNameKeepsComment", "[DamagePopup]\nFontName = Arial ; big\n",
-                 [] { return DamagePopupSettings.FontName == "Arial ; big"; }},
-        LoadCase{"NumberKeepsOnlyItsPrefix", "[HealthBar]\nBarWidth = 60 ; wide\n",
-                 [] { return HealthBarSettings.BarWidth == 60.0f; }},
-        LoadCase{"SameKeyDifferentSections", "[VehiclePopup]\nMaxDist = 10\n",
-                 [] {
-                     return VehiclePopupSettings.MaxDist == 10.0f &&
-                            HealthBarSettings.MaxDist == 50.0f;
-                 }},
-        LoadCase{"ColourReadAndShortColourIgnored",
-                 "[HealthBar]\nColorBorder = 1,2,3,4\nColorArmor = 1,2,3\n",
-                 [] {
-                     return HealthBarSettings.ColorBorder == 0x01020304u &&
-                            HealthBarSettings.ColorArmor == 0xFFC8DCFFu;
-                 }},
-        LoadCase{"ThresholdsWithoutSwitch", "[DamagePopup]\nDamageColorThresholds = 10:1,2,3,4\n",
-                 [] {
-                     return !DamagePopupSettings.UseColorThresholds &&
-                            DamagePopupSettings.DamageColorThresholds.size() == 1;
-                 }},
-        LoadCase{"IntegerKeyWithFraction", "[HealthBar]\nBlinkPeriodMs = 250.9\n",
-                 [] { return HealthBarSettings.BlinkPeriodMs == 250; }}),
-    [](const testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+const LoadRow kLoadRows[] = {
+    // Bounded keys.
+    {"[DamagePopup]\nAnimMode = 9\n", "DamagePopup.AnimMode", 5},
+    {"[DamagePopup]\nAnimMode = -1\n", "DamagePopup.AnimMode", 0},
+    {"[DamagePopup]\nOutlineSize = 7\n", "DamagePopup.OutlineSize", 4},
+    {"[DamagePopup]\nOutlineSize = -3\n", "DamagePopup.OutlineSize", 0},
+    {"[VehiclePopup]\nFontSize = 100\n", "VehiclePopup.FontSize", 72},
+    {"[VehiclePopup]\nFontSize = 2\n", "VehiclePopup.FontSize", 6},
+    {"[DamagePopup]\nFontSize = 200\n", "DamagePopup.FontSize", 200},  // unbounded
+    {"[DamagePopup]\nPopupScaleStartSize = 0\n", "DamagePopup.PopupScaleStartSize", 0.01f},
+    {"[DamagePopup]\nPopupScaleEndSize = 9\n", "DamagePopup.PopupScaleEndSize", 4.0f},
+    {"[DamagePopup]\nPopupScaleIn = 1.5\n", "DamagePopup.PopupScaleIn", 1.0f},
+    {"[DamagePopup]\nPopupScaleOut = -0.2\n", "DamagePopup.PopupScaleOut", 0.0f},
+    {"[DamagePopup]\nPopupScaleIn = -inf\n", "DamagePopup.PopupScaleIn", 0.0f},
+    // A bounded key stays within its bounds: NaN is read as no number.
+    {"[DamagePopup]\nPopupScaleIn = nan\n", "DamagePopup.PopupScaleIn", 0.12f},
+    {"[DamagePopup]\nPopupScaleOut = -nan\n", "DamagePopup.PopupScaleOut", 0.55f},
+    {"[DamagePopup]\nPopupScaleStartSize = NAN(1)\n", "DamagePopup.PopupScaleStartSize", 0.35f},
+    {"[DamagePopup]\nPopupScaleEndSize = nan\n", "DamagePopup.PopupScaleEndSize", 0.55f},
+    // Duration is read in seconds and stored in milliseconds.
+    {"[DamagePopup]\nDuration = 0.5\n", "DamagePopup.DurationMs", 500.0f},
+    {"[DamagePopup]\nDuration = 0\n", "DamagePopup.DurationMs", 0.0f},
+    {"[DamagePopup]\nDuration = -2\n", "DamagePopup.DurationMs", -2000.0f},
+    {"[DamagePopup]\nDuration = long\n", "DamagePopup.DurationMs", 1200.0f},
+    // Switches: anything but 0 is on.
+    {"[HealthBar]\nEnabled = 2\n[VehiclePopup]\nEnabled = 0\n", "HealthBar.Enabled", true},
+    {"[HealthBar]\nEnabled = 2\n[VehiclePopup]\nEnabled = 0\n", "VehiclePopup.Enabled", false},
+    // Texts are taken whole, numbers by their prefix.
+    {"[DamagePopup]\nFontName =\n", "DamagePopup.FontName", std::string()},
+    {"[DamagePopup]\nFontName = Arial ; big\n", "DamagePopup.FontName", std::string("Arial ; big")},
+    {"[HealthBar]\nBarWidth = 60 ; wide\n", "HealthBar.BarWidth", 60.0f},
+    {"[HealthBar]\nBlinkPeriodMs = 250.9\n", "HealthBar.BlinkPeriodMs", 250},
+    // The same key in another section is another setting.
+    {"[VehiclePopup]\nMaxDist = 10\n", "VehiclePopup.MaxDist", 10.0f},
+    {"[VehiclePopup]\nMaxDist = 10\n", "HealthBar.MaxDist", 50.0f},
+    // Colours: a short one keeps the default.
+    {"[HealthBar]\nColorBorder = 1,2,3,4\nColorArmor = 1,2,3\n", "HealthBar.ColorBorder",
+     0x01020304u},
+    {"[HealthBar]\nColorBorder = 1,2,3,4\nColorArmor = 1,2,3\n", "HealthBar.ColorArmor",
+     0xFFC8DCFFu},
+    // The list is read whether or not it is switched on.
+    {"[DamagePopup]\nDamageColorThresholds = 10:1,2,3,4\n", "DamagePopup.UseColorThresholds",
+     false},
+    {"[DamagePopup]\nDamageColorThresholds = 10:1,2,3,4\n",
+     "DamagePopup.DamageColorThresholds.size", 1},
+};
+
+class LoadedValues : public testing::TestWithParam<LoadRow> {};
+
+TEST_P(LoadedValues, AreStoredAndBounded) {
+    const LoadRow& row = GetParam();
+    DefaultSettingsScope defaults;
+    TempDir dir;
+    LoadSettings(dir.Write("case.ini", row.file));
+    const auto field = kFields.find(row.field);
+    ASSERT_NE(field, kFields.end()) << "no such field in this test: " << row.field;
+    EXPECT_EQ(field->second(), row.expected) << row.field << " from \"" << row.file << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LoadedValues, testing::ValuesIn(kLoadRows),
+                         [](const testing::TestParamInfo<LoadRow>& info) {
+                             std::string name = info.param.field;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name + "_" + std::to_string(info.index);
+                         });
 
 TEST_F(LoadSettingsTest, AnEmptyExistingFileGivesTheCompiledInDefaults) {
     LoadSettings(dir_.Write("Lumora.ini", ""));

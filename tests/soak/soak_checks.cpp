@@ -51,9 +51,9 @@ bool SameEntry(const VehicleHealthEntry& a, const VehicleHealthEntry& b) {
 // Every field but the age, which the pass advances.
 bool SamePopupBesidesAge(const Popup& a, const Popup& b) {
     return a.amount == b.amount && a.x == b.x && a.y == b.y && a.scale == b.scale &&
-           a.color == b.color && a.mode == b.mode && a.kill == b.kill && a.vehicle == b.vehicle &&
-           a.dirX == b.dirX && a.dirY == b.dirY && a.wobbleFreq == b.wobbleFreq &&
-           a.wobbleAmp == b.wobbleAmp && a.arcDir == b.arcDir;
+           a.color == b.color && a.mode == b.mode && a.vehicle == b.vehicle && a.dirX == b.dirX &&
+           a.dirY == b.dirY && a.wobbleFreq == b.wobbleFreq && a.wobbleAmp == b.wobbleAmp &&
+           a.arcDir == b.arcDir;
 }
 
 // The device: asked once, first; every pass inside one state block that is

@@ -99,7 +99,7 @@ TEST_P(VehicleDropTest, ShowsDropsOfAtLeastMinDamageAndRecordsEveryHealth) {
     EXPECT_EQ(PopupAmounts(), c.popups);
     for (const Popup& popup : PopupList) {
         EXPECT_TRUE(popup.vehicle);
-        EXPECT_FALSE(popup.kill);
+        EXPECT_EQ(popup.color, VehiclePopupSettings.Color);
     }
     ASSERT_EQ(Table().size(), 1u);
     const float recorded = Table().begin()->second;
@@ -144,7 +144,6 @@ TEST_F(VehicleTrackerTest, APopupStartsAboveTheVehicleInTheVehicleStyle) {
     EXPECT_EQ(popup.y, host_.ScreenY(point) - DamagePopupSettings.OffsetY);
     EXPECT_EQ(popup.color, VehiclePopupSettings.Color);
     EXPECT_TRUE(popup.vehicle);
-    EXPECT_FALSE(popup.kill);
 }
 
 TEST_F(VehicleTrackerTest, TheRangeEdgeIsInAndAVehicleBeyondStartsAfresh) {
