@@ -48,9 +48,7 @@ std::string Hex(unsigned long value) {
     return text;
 }
 
-std::string Pointer(const void* p) {
-    return p == nullptr ? "null" : "set";
-}
+std::string Pointer(const void* p) { return p == nullptr ? "null" : "set"; }
 
 // A call made inside the frame's hooked call that failed goes into the host
 // log, whether or not the frame's calls are written out.
@@ -78,16 +76,15 @@ using CreateStateBlockFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DSTATEBLOCKTYPE
                                             IDirect3DStateBlock9**);
 using SetRenderStateFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DRENDERSTATETYPE, DWORD);
 using SetTextureFn = HRESULT(WINAPI*)(IDirect3DDevice9*, DWORD, IDirect3DBaseTexture9*);
-using SetTextureStageStateFn = HRESULT(WINAPI*)(IDirect3DDevice9*, DWORD,
-                                                D3DTEXTURESTAGESTATETYPE, DWORD);
+using SetTextureStageStateFn = HRESULT(WINAPI*)(IDirect3DDevice9*, DWORD, D3DTEXTURESTAGESTATETYPE,
+                                                DWORD);
 using SetPixelShaderFn = HRESULT(WINAPI*)(IDirect3DDevice9*, IDirect3DPixelShader9*);
 using SetVertexShaderFn = HRESULT(WINAPI*)(IDirect3DDevice9*, IDirect3DVertexShader9*);
 using SetFvfFn = HRESULT(WINAPI*)(IDirect3DDevice9*, DWORD);
-using DrawPrimitiveUpFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT,
-                                           const void*, UINT);
-using DrawIndexedPrimitiveUpFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT,
-                                                  UINT, UINT, const void*, D3DFORMAT,
-                                                  const void*, UINT);
+using DrawPrimitiveUpFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT, const void*,
+                                           UINT);
+using DrawIndexedPrimitiveUpFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT, UINT,
+                                                  UINT, const void*, D3DFORMAT, const void*, UINT);
 using DrawPrimitiveFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, UINT, UINT);
 using DrawIndexedPrimitiveFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DPRIMITIVETYPE, INT, UINT,
                                                 UINT, UINT, UINT);
@@ -244,9 +241,8 @@ HRESULT WINAPI RecordDrawPrimitive(IDirect3DDevice9* device, D3DPRIMITIVETYPE ty
     return Checked("DrawPrimitive", originalDrawPrimitive(device, type, start, count));
 }
 
-HRESULT WINAPI RecordDrawIndexedPrimitive(IDirect3DDevice9* device, D3DPRIMITIVETYPE type,
-                                          INT base, UINT minIndex, UINT vertexCount, UINT start,
-                                          UINT count) {
+HRESULT WINAPI RecordDrawIndexedPrimitive(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, INT base,
+                                          UINT minIndex, UINT vertexCount, UINT start, UINT count) {
     if (Writing()) {
         Record("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(count));
     }
@@ -433,9 +429,7 @@ void StopRecording() {
     recording = false;
 }
 
-void SetReportedCooperativeLevel(HRESULT level) {
-    reportedCooperativeLevel = level;
-}
+void SetReportedCooperativeLevel(HRESULT level) { reportedCooperativeLevel = level; }
 
 void WriteFrameCalls(bool write) { writingCalls = write; }
 

@@ -10,9 +10,7 @@ std::FILE* logFile = nullptr;
 
 }  // namespace
 
-void OpenHostLog(const std::string& path) {
-    logFile = std::fopen(path.c_str(), "wb");
-}
+void OpenHostLog(const std::string& path) { logFile = std::fopen(path.c_str(), "wb"); }
 
 void HostLog(const std::string& line) {
     if (logFile == nullptr) {
@@ -34,6 +32,4 @@ std::string Format(const char* format, ...) {
 
 }  // namespace simhost
 
-extern "C" void __cdecl SimHostLog(const char* line) {
-    simhost::HostLog(line);
-}
+extern "C" void __cdecl SimHostLog(const char* line) { simhost::HostLog(line); }

@@ -142,8 +142,8 @@ extern "C" std::uint8_t* __cdecl HostFindPlayerPed(std::int32_t playerIndex) {
     return scene.playerPresent ? scene.player.record : nullptr;
 }
 
-extern "C" std::uint8_t __cdecl HostWorldToScreen(const Point3* world, Point3* screen,
-                                                  float* outW, float* outH) {
+extern "C" std::uint8_t __cdecl HostWorldToScreen(const Point3* world, Point3* screen, float* outW,
+                                                  float* outH) {
     ++counts.worldToScreen;
     Point3 projected;
     if (!ProjectForHostRoutine(*world, projected)) {
@@ -261,8 +261,8 @@ std::string DescribeCallSite(std::uintptr_t site) {
     const auto* code = reinterpret_cast<const std::uint8_t*>(site);
     std::int32_t displacement = 0;
     std::memcpy(&displacement, code + 1, sizeof displacement);
-    const std::uint32_t target = static_cast<std::uint32_t>(site) + 5 +
-                                 static_cast<std::uint32_t>(displacement);
+    const std::uint32_t target =
+        static_cast<std::uint32_t>(site) + 5 + static_cast<std::uint32_t>(displacement);
     const bool hostRoutine = IsHostRoutine(target);
     return Format("bytes=%02x %02x %02x %02x %02x target=0x%x (%s)", code[0], code[1], code[2],
                   code[3], code[4], target, hostRoutine ? "host-routine" : "elsewhere");
@@ -278,16 +278,12 @@ std::uint32_t PageProtection(std::uintptr_t address) {
     return info.Protect;
 }
 
-const HostRoutineCounts& RoutineCounts() {
-    return counts;
-}
+const HostRoutineCounts& RoutineCounts() { return counts; }
 
 std::uint64_t FrameRoutineResult(int run) {
     return 0x5EED000000000000ull + static_cast<std::uint64_t>(run) * 0x100000001ull;
 }
 
-double PatchRoutineResult(int run) {
-    return 1234.5 + run;
-}
+double PatchRoutineResult(int run) { return 1234.5 + run; }
 
 }  // namespace simhost

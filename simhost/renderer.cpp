@@ -102,10 +102,11 @@ void DrawScenery(IDirect3DDevice9* device, const Scene& scene) {
         D3DCOLOR color;
     };
     static const Block kSkyline[] = {
-        {-95, 170, 30, 46, 0xFF7D8BA0}, {-60, 190, 24, 70, 0xFF8A96A8}, {-30, 210, 20, 38, 0xFF76849A},
-        {25, 200, 26, 58, 0xFF8693A6},  {60, 180, 34, 40, 0xFF7A889D},  {100, 160, 28, 64, 0xFF8390A4},
-        {-48, 95, 18, 22, 0xFF9A8777},  {-30, 70, 12, 14, 0xFFA58E78},  {32, 80, 16, 18, 0xFF8E7E72},
-        {52, 105, 22, 28, 0xFF98866F},
+        {-95, 170, 30, 46, 0xFF7D8BA0}, {-60, 190, 24, 70, 0xFF8A96A8},
+        {-30, 210, 20, 38, 0xFF76849A}, {25, 200, 26, 58, 0xFF8693A6},
+        {60, 180, 34, 40, 0xFF7A889D},  {100, 160, 28, 64, 0xFF8390A4},
+        {-48, 95, 18, 22, 0xFF9A8777},  {-30, 70, 12, 14, 0xFFA58E78},
+        {32, 80, 16, 18, 0xFF8E7E72},   {52, 105, 22, 28, 0xFF98866F},
     };
     std::vector<const Block*> blocks;
     for (const Block& block : kSkyline) blocks.push_back(&block);
@@ -139,9 +140,9 @@ bool CreateRenderer(Renderer& renderer, int width, int height, std::string& whyN
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "LumoraSimulatedHost";
     RegisterClassA(&windowClass);
-    renderer.window = CreateWindowA(windowClass.lpszClassName, "Lumora simulated host",
-                                    WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr, nullptr,
-                                    windowClass.hInstance, nullptr);
+    renderer.window =
+        CreateWindowA(windowClass.lpszClassName, "Lumora simulated host", WS_OVERLAPPEDWINDOW, 0, 0,
+                      width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (renderer.window == nullptr) {
         whyNot = "no window";
         return false;
@@ -168,8 +169,8 @@ bool CreateRenderer(Renderer& renderer, int width, int height, std::string& whyN
         return false;
     }
     if (FAILED(renderer.device->CreateOffscreenPlainSurface(
-            static_cast<UINT>(width), static_cast<UINT>(height), D3DFMT_X8R8G8B8,
-            D3DPOOL_SYSTEMMEM, &renderer.readback, nullptr))) {
+            static_cast<UINT>(width), static_cast<UINT>(height), D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+            &renderer.readback, nullptr))) {
         whyNot = "no read-back surface";
         return false;
     }

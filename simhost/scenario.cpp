@@ -405,9 +405,8 @@ const std::map<std::string, Command>& Commands() {
              if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) {
                  name += ".png";
              }
-             if (run.lastFrame.empty() ||
-                 !WritePng(run.options.outDir + "\\" + name, run.width, run.height,
-                           run.lastFrame)) {
+             if (run.lastFrame.empty() || !WritePng(run.options.outDir + "\\" + name, run.width,
+                                                    run.height, run.lastFrame)) {
                  why = "no frame to save as " + name;
                  return false;
              }
@@ -467,7 +466,8 @@ const std::map<std::string, Command>& Commands() {
              if (!EnsureRenderer(run, why)) {
                  return false;
              }
-             HostLog(Format("reset hr=0x%lx", static_cast<unsigned long>(ResetDevice(run.renderer))));
+             HostLog(
+                 Format("reset hr=0x%lx", static_cast<unsigned long>(ResetDevice(run.renderer))));
              return true;
          }},
         {"log",
@@ -556,8 +556,6 @@ bool RunScenario(const RunOptions& options, std::string& whyNot) {
     return true;
 }
 
-bool IsScenarioCommand(const std::string& name) {
-    return Commands().count(name) != 0;
-}
+bool IsScenarioCommand(const std::string& name) { return Commands().count(name) != 0; }
 
 }  // namespace simhost

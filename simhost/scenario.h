@@ -66,9 +66,9 @@ struct FrameView {
 };
 
 struct RunOptions {
-    std::string gameDir;       // where `load` looks, and the current directory
+    std::string gameDir;  // where `load` looks, and the current directory
     std::string scenarioPath;
-    std::string outDir;        // host-log.txt, device-calls.txt, saved frames
+    std::string outDir;  // host-log.txt, device-calls.txt, saved frames
 
     // For programs built on the host (the preview): called after every frame
     // that `frame` renders, and after every `load`. A load hook that returns

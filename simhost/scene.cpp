@@ -38,9 +38,7 @@ std::uint32_t Address(const void* p) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-std::uint8_t* PedRecordAt(std::size_t index) {
-    return arena.peds + index * kPedRecordSize;
-}
+std::uint8_t* PedRecordAt(std::size_t index) { return arena.peds + index * kPedRecordSize; }
 
 std::uint8_t* MatrixFor(const std::uint8_t* record) {
     return arena.matrices + (record - arena.peds) / kPedRecordSize * kMatrixSize;
@@ -54,9 +52,7 @@ void WriteCameraObject() {
 
 }  // namespace
 
-Scene& TheScene() {
-    return scene;
-}
+Scene& TheScene() { return scene; }
 
 bool InitScene(int width, int height, std::string& whyNot) {
     scene.width = width;
@@ -192,13 +188,10 @@ void RemoveVehicle(const std::string& id) {
     }
 }
 
-void SetPoolSlotCount(int count) {
-    Put<std::int32_t>(arena.pool, 0x8, count);
-}
+void SetPoolSlotCount(int count) { Put<std::int32_t>(arena.pool, 0x8, count); }
 
 void SetPoolPresent(bool present) {
-    Put(reinterpret_cast<std::uint8_t*>(kVehiclePoolCell), 0,
-        present ? Address(arena.pool) : 0u);
+    Put(reinterpret_cast<std::uint8_t*>(kVehiclePoolCell), 0, present ? Address(arena.pool) : 0u);
 }
 
 void SetPoolArray(bool records, bool present) {

@@ -69,8 +69,8 @@ void SetPlayerVehicle(const std::string& vehicleId);  // "" for none
 VehicleState& VehicleById(const std::string& id);  // takes the first empty slot if new
 VehicleState* FindVehicle(const std::string& id);
 void WriteVehicle(const VehicleState& vehicle);
-void RemoveVehicle(const std::string& id);         // marks its slot empty
-void SetPoolSlotCount(int count);                  // count the pool reports
+void RemoveVehicle(const std::string& id);  // marks its slot empty
+void SetPoolSlotCount(int count);           // count the pool reports
 void SetPoolPresent(bool present);
 void SetPoolArray(bool records, bool present);  // records or flags: pointer or null
 std::uint8_t* VehicleRecord(int slot);

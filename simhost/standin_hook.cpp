@@ -46,8 +46,8 @@ void Install() {
     std::int32_t displacement = 0;
     std::memcpy(&displacement, site + 1, 4);
     previousTarget = reinterpret_cast<Routine>(kFrameCallSite + 5 + displacement);
-    const std::int32_t ours = static_cast<std::int32_t>(
-        reinterpret_cast<std::uintptr_t>(&Hooked) - (kFrameCallSite + 5));
+    const std::int32_t ours =
+        static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&Hooked) - (kFrameCallSite + 5));
     DWORD old = 0;
     VirtualProtect(site + 1, 4, PAGE_EXECUTE_READWRITE, &old);
     std::memcpy(site + 1, &ours, 4);

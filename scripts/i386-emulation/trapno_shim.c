@@ -22,12 +22,18 @@ static InfoHandler wrapped[kMaxSignal];
 /* x86 exception vectors, as the kernel reports them. */
 static int TrapNumberFor(int sig, int code) {
     switch (sig) {
-    case SIGSEGV: return code == SI_KERNEL ? 13 /* #GP */ : 14 /* #PF */;
-    case SIGBUS: return 14;
-    case SIGILL: return 6; /* #UD */
-    case SIGFPE: return (code == FPE_INTDIV || code == FPE_INTOVF) ? 0 /* #DE */ : 16 /* #MF */;
-    case SIGTRAP: return code == TRAP_TRACE ? 1 /* #DB */ : 3 /* #BP */;
-    default: return -1;
+        case SIGSEGV:
+            return code == SI_KERNEL ? 13 /* #GP */ : 14 /* #PF */;
+        case SIGBUS:
+            return 14;
+        case SIGILL:
+            return 6; /* #UD */
+        case SIGFPE:
+            return (code == FPE_INTDIV || code == FPE_INTOVF) ? 0 /* #DE */ : 16 /* #MF */;
+        case SIGTRAP:
+            return code == TRAP_TRACE ? 1 /* #DB */ : 3 /* #BP */;
+        default:
+            return -1;
     }
 }
 

@@ -22,9 +22,7 @@ constexpr float DistanceSquared(const Vec3& a, const Vec3& b) {
 // lo if v < lo, else hi if v > hi, else v. A NaN compares false both ways and
 // passes through unchanged; callers that convert the result to an integer must
 // rule NaN out themselves.
-constexpr float Clamp(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+constexpr float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 constexpr std::int32_t Clamp(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);

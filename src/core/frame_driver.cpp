@@ -32,9 +32,7 @@ constexpr float kMaxTargetScale = 1.2f;
 
 // The game puts pedestrians in the player's target field; their health and
 // armour are read as Ped fields without asking.
-const Ped* AsPed(const Entity* entity) {
-    return static_cast<const Ped*>(entity);
-}
+const Ped* AsPed(const Entity* entity) { return static_cast<const Ped*>(entity); }
 
 float DistanceFromCamera(const Vec3& p) {
     return std::sqrt(DistanceSquared(p, GetEntityPosition(GetCameraObject())));

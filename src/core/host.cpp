@@ -15,21 +15,13 @@ T ReadCell(std::uintptr_t cell) {
 
 }  // namespace
 
-const HostLayout& ActiveHostLayout() {
-    return activeLayout;
-}
+const HostLayout& ActiveHostLayout() { return activeLayout; }
 
-void UseHostLayout(const HostLayout& layout) {
-    activeLayout = layout;
-}
+void UseHostLayout(const HostLayout& layout) { activeLayout = layout; }
 
-IDirect3DDevice9* GetHostDevice() {
-    return ReadCell<IDirect3DDevice9*>(activeLayout.deviceCell);
-}
+IDirect3DDevice9* GetHostDevice() { return ReadCell<IDirect3DDevice9*>(activeLayout.deviceCell); }
 
-std::uint32_t GetHostTimeMs() {
-    return ReadCell<std::uint32_t>(activeLayout.clockCell);
-}
+std::uint32_t GetHostTimeMs() { return ReadCell<std::uint32_t>(activeLayout.clockCell); }
 
 Ped* GetPlayerPed() {
     const auto findPlayerPed = reinterpret_cast<FindPlayerPedRoutine>(activeLayout.findPlayerPed);
@@ -61,13 +53,9 @@ bool HostWorldToScreen(Vec3& world, Vec3& screen, float& outW, float& outH) {
     return worldToScreen(&world, &screen, &outW, &outH) != 0;
 }
 
-float PedHealth(const Ped* ped) {
-    return ReadHostField<float>(ped, kPedHealthOffset);
-}
+float PedHealth(const Ped* ped) { return ReadHostField<float>(ped, kPedHealthOffset); }
 
-float PedArmour(const Ped* ped) {
-    return ReadHostField<float>(ped, kPedArmourOffset);
-}
+float PedArmour(const Ped* ped) { return ReadHostField<float>(ped, kPedArmourOffset); }
 
 Vehicle* PedVehicle(const Ped* ped) {
     return HostPointer<Vehicle>(ReadHostField<HostAddress>(ped, kPedVehicleOffset));

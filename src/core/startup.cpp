@@ -15,25 +15,19 @@ LUMORA_STATIC_INIT(kInitSettingsFilePath) std::string SettingsFilePath;
 
 namespace {
 
-void SeedRandomFromClock() {
-    std::srand(TickCountMs());
-}
+void SeedRandomFromClock() { std::srand(TickCountMs()); }
 
-void AddPatchCallback(HostCallback callback) {
-    AddCallbackAfter(PatchEvent, callback);
-}
+void AddPatchCallback(HostCallback callback) { AddCallbackAfter(PatchEvent, callback); }
 
-void AddFrameCallback(HostCallback callback) {
-    AddCallbackAfter(FrameEvent, callback);
-}
+void AddFrameCallback(HostCallback callback) { AddCallbackAfter(FrameEvent, callback); }
 
 }  // namespace
 
 std::string SettingsPathForModule(std::string_view modulePath) {
     const std::size_t nameStart = modulePath.find_last_of("\\/");
     const std::size_t dot = modulePath.rfind('.');
-    const bool dotInName = dot != std::string_view::npos &&
-                           (nameStart == std::string_view::npos || dot > nameStart);
+    const bool dotInName =
+        dot != std::string_view::npos && (nameStart == std::string_view::npos || dot > nameStart);
     std::string path(dotInName ? modulePath.substr(0, dot) : modulePath);
     path += ".ini";
     return path;
@@ -58,9 +52,7 @@ void RunStartup(const StartupSteps& steps) {
     steps.addFrameCallback(&OnFrame);
 }
 
-void ApplyHostPatch() {
-    WriteHostByte(kHostPatchAddress, kHostPatchByte);
-}
+void ApplyHostPatch() { WriteHostByte(kHostPatchAddress, kHostPatchByte); }
 
 void WriteHostByte(std::uintptr_t address, std::uint8_t value) {
     // The same byte goes in on every firing, whatever was there before.

@@ -4,8 +4,6 @@
 
 namespace lumora {
 
-bool PlaceCallHook(HostEvent&) {
-    return false;
-}
+bool PlaceCallHook(HostEvent&) { return false; }
 
 }  // namespace lumora

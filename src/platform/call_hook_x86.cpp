@@ -55,46 +55,46 @@ static_assert(sizeof(void*) == sizeof(std::uint32_t),
 #pragma pack(push, 1)
 struct HookThunk {
     // Entry: [esp] = the game's return address, the routine's arguments above it.
-    std::uint8_t pushEax = 0x50;                               // push eax
-    std::uint8_t loadNesting = 0xA1;                           // mov eax, [nesting]
+    std::uint8_t pushEax = 0x50;      // push eax
+    std::uint8_t loadNesting = 0xA1;  // mov eax, [nesting]
     std::uint32_t nesting1 = 0;
     std::uint8_t cmpNesting[3] = {0x83, 0xF8, kMaxHookNesting};  // cmp eax, kMaxHookNesting
-    std::uint8_t jaeTooDeep = 0x73;                            // jae tooDeep
+    std::uint8_t jaeTooDeep = 0x73;                              // jae tooDeep
     std::uint8_t tooDeepRel8 = 0;
-    std::uint8_t pushEdx = 0x52;                               // push edx
+    std::uint8_t pushEdx = 0x52;                                          // push edx
     std::uint8_t loadReturn[4] = {0x8B, 0x54, 0x24, kGameReturnAtEntry};  // mov edx, [esp+8]
-    std::uint8_t storeReturn[3] = {0x89, 0x14, 0x85};          // mov [returns+eax*4], edx
+    std::uint8_t storeReturn[3] = {0x89, 0x14, 0x85};  // mov [returns+eax*4], edx
     std::uint32_t returns1 = 0;
-    std::uint8_t incNesting[2] = {0xFF, 0x05};                 // inc dword [nesting]
+    std::uint8_t incNesting[2] = {0xFF, 0x05};  // inc dword [nesting]
     std::uint32_t nesting2 = 0;
-    std::uint8_t popEdx = 0x5A;                                // pop edx
-    std::uint8_t popEax = 0x58;                                // pop eax
-    std::uint8_t dropReturn[3] = {0x83, 0xC4, kPushBytes};     // add esp, 4
-    std::uint8_t callRoutine[2] = {0xFF, 0x15};                // call [originalTarget]
+    std::uint8_t popEdx = 0x5A;                             // pop edx
+    std::uint8_t popEax = 0x58;                             // pop eax
+    std::uint8_t dropReturn[3] = {0x83, 0xC4, kPushBytes};  // add esp, 4
+    std::uint8_t callRoutine[2] = {0xFF, 0x15};             // call [originalTarget]
     std::uint32_t original1 = 0;
     // Back from the routine.
-    std::uint8_t keepEax = 0x50;                               // push eax
-    std::uint8_t keepEdx = 0x52;                               // push edx
+    std::uint8_t keepEax = 0x50;                                   // push eax
+    std::uint8_t keepEdx = 0x52;                                   // push edx
     std::uint8_t reserveFpu[3] = {0x83, 0xEC, kFpuSaveAreaBytes};  // sub esp, 108
-    std::uint8_t saveFpu[3] = {0xDD, 0x34, 0x24};              // fnsave [esp]
-    std::uint8_t pushEvent = 0x68;                             // push event
+    std::uint8_t saveFpu[3] = {0xDD, 0x34, 0x24};                  // fnsave [esp]
+    std::uint8_t pushEvent = 0x68;                                 // push event
     std::uint32_t event = 0;
-    CallRel32 callCallbacks = {kCallRel32Opcode, 0};           // call LumoraRunHookedCallbacks
-    std::uint8_t popEvent[3] = {0x83, 0xC4, kPushBytes};       // add esp, 4
-    std::uint8_t restoreFpu[3] = {0xDD, 0x24, 0x24};           // frstor [esp]
+    CallRel32 callCallbacks = {kCallRel32Opcode, 0};               // call LumoraRunHookedCallbacks
+    std::uint8_t popEvent[3] = {0x83, 0xC4, kPushBytes};           // add esp, 4
+    std::uint8_t restoreFpu[3] = {0xDD, 0x24, 0x24};               // frstor [esp]
     std::uint8_t releaseFpu[3] = {0x83, 0xC4, kFpuSaveAreaBytes};  // add esp, 108
-    std::uint8_t decNesting[2] = {0xFF, 0x0D};                 // dec dword [nesting]
+    std::uint8_t decNesting[2] = {0xFF, 0x0D};                     // dec dword [nesting]
     std::uint32_t nesting3 = 0;
-    std::uint8_t loadNesting2 = 0xA1;                          // mov eax, [nesting]
+    std::uint8_t loadNesting2 = 0xA1;  // mov eax, [nesting]
     std::uint32_t nesting4 = 0;
-    std::uint8_t loadSavedReturn[3] = {0x8B, 0x04, 0x85};      // mov eax, [returns+eax*4]
+    std::uint8_t loadSavedReturn[3] = {0x8B, 0x04, 0x85};  // mov eax, [returns+eax*4]
     std::uint32_t returns2 = 0;
     std::uint8_t swapReturn[4] = {0x87, 0x44, 0x24, kKeptEaxSlot};  // xchg eax, [esp+4]
-    std::uint8_t restoreEdx = 0x5A;                            // pop edx
-    std::uint8_t returnToGame = 0xC3;                          // ret
+    std::uint8_t restoreEdx = 0x5A;                                 // pop edx
+    std::uint8_t returnToGame = 0xC3;                               // ret
     // tooDeep:
-    std::uint8_t restoreEax = 0x58;                            // pop eax
-    std::uint8_t jumpRoutine[2] = {0xFF, 0x25};                // jmp [originalTarget]
+    std::uint8_t restoreEax = 0x58;              // pop eax
+    std::uint8_t jumpRoutine[2] = {0xFF, 0x25};  // jmp [originalTarget]
     std::uint32_t original2 = 0;
 };
 #pragma pack(pop)
@@ -118,8 +118,8 @@ std::uint32_t AddressOf(const void* p) {
 }
 
 HookThunk* BuildThunk(HostEvent& event) {
-    void* memory = VirtualAlloc(nullptr, sizeof(HookThunk), MEM_COMMIT | MEM_RESERVE,
-                                PAGE_READWRITE);
+    void* memory =
+        VirtualAlloc(nullptr, sizeof(HookThunk), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (memory == nullptr) {
         return nullptr;
     }

@@ -14,9 +14,7 @@
 namespace lumora {
 namespace {
 
-std::uintptr_t PageSize() {
-    return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-}
+std::uintptr_t PageSize() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)); }
 
 // The protection bits (PROT_*) of the mapping holding address, or -1.
 int ProtectionAt(std::uintptr_t address) {
@@ -45,9 +43,7 @@ std::uint32_t TickCountMs() {
     return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
-std::string OwnModulePath() {
-    return std::string();
-}
+std::string OwnModulePath() { return std::string(); }
 
 bool PathExists(const std::string& path) {
     struct stat info = {};

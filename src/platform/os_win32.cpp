@@ -21,16 +21,14 @@ bool IsReadableProtection(DWORD protection) {
 
 }  // namespace
 
-std::uint32_t TickCountMs() {
-    return GetTickCount();
-}
+std::uint32_t TickCountMs() { return GetTickCount(); }
 
 std::string OwnModulePath() {
     char buffer[MAX_PATH] = {};
     HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            &kModuleAnchor, &module)) {
+    if (!GetModuleHandleExA(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            &kModuleAnchor, &module)) {
         module = nullptr;  // the host executable's path, then
     }
     GetModuleFileNameA(module, buffer, sizeof buffer);

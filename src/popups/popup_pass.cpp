@@ -57,8 +57,8 @@ void DrawPopup(const Popup& popup) {
     const D3DCOLOR outlineColor = ColorWithAlpha(s.OutlineColor, a8);
     ID3DXFont* font = popup.vehicle ? VehiclePopupFont : PopupFont;
     const std::int32_t fontSize = popup.vehicle ? VehiclePopupSettings.FontSize : s.FontSize;
-    DrawOutlinedText(PopupSprite, font, buf, pose.cx, pose.cy, drawScale, textColor,
-                     outlineColor, s.OutlineSize, fontSize);
+    DrawOutlinedText(PopupSprite, font, buf, pose.cx, pose.cy, drawScale, textColor, outlineColor,
+                     s.OutlineSize, fontSize);
 }
 
 }  // namespace
@@ -68,9 +68,7 @@ bool IsPopupExpired(const Popup& popup) {
     return !(popup.age < DamagePopupSettings.DurationMs);
 }
 
-float Smoothstep(float u) {
-    return u * u * (3.0f - 2.0f * u);
-}
+float Smoothstep(float u) { return u * u * (3.0f - 2.0f * u); }
 
 PopupPose PopupMotion(const Popup& popup) {
     const DamagePopupConfig& settings = DamagePopupSettings;
@@ -94,8 +92,8 @@ PopupPose PopupMotion(const Popup& popup) {
             break;
         case AnimMode::ARC_LEFT:
         case AnimMode::ARC_RIGHT:
-            pose = {popup.arcDir * age * s * 1.3f + x,
-                    y - age * s * 1.6f + 0.0002f * age * age, HoldThenFade(t, 0.6f, 0.4f)};
+            pose = {popup.arcDir * age * s * 1.3f + x, y - age * s * 1.6f + 0.0002f * age * age,
+                    HoldThenFade(t, 0.6f, 0.4f)};
             break;
         case AnimMode::EXPLODE:
             pose = {popup.dirX * age * s * 2.8f + x,

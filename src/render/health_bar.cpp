@@ -33,8 +33,8 @@ D3DCOLOR HealthColorForFraction(float fraction) {
     return HealthBarSettings.ColorHpLow;
 }
 
-void DrawBarRow(IDirect3DDevice9* device, float left, float top, float fraction,
-                D3DCOLOR fillColor, std::uint8_t alpha, std::uint8_t fillAlpha) {
+void DrawBarRow(IDirect3DDevice9* device, float left, float top, float fraction, D3DCOLOR fillColor,
+                std::uint8_t alpha, std::uint8_t fillAlpha) {
     const HealthBarConfig& s = HealthBarSettings;
     // The border is the full outer rectangle; background and fill cover its middle.
     FillRect(device, left - s.Border, top - s.Border, s.Border * 2.0f + s.BarWidth,

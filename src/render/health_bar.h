@@ -18,8 +18,8 @@ void DrawHealthBar(IDirect3DDevice9* device, float screenX, float screenY, float
 
 // One row whose inner rectangle has its top-left corner at (left, top). The
 // fill is skipped for a fraction of 0 (or NaN) and for a fillAlpha of 0.
-void DrawBarRow(IDirect3DDevice9* device, float left, float top, float fraction,
-                D3DCOLOR fillColor, std::uint8_t alpha, std::uint8_t fillAlpha);
+void DrawBarRow(IDirect3DDevice9* device, float left, float top, float fraction, D3DCOLOR fillColor,
+                std::uint8_t alpha, std::uint8_t fillAlpha);
 
 // ColorHpHigh above 0.5, ColorHpMed above 0.25, else ColorHpLow.
 D3DCOLOR HealthColorForFraction(float fraction);

@@ -54,7 +54,7 @@ struct DamagePopupConfig {
     float DurationMs = 1200.0f;    // the Duration key is in seconds
     float OffsetY = 0.0f;          // px
     bool DistanceScale = true;
-    std::int32_t AnimMode = 1;    // 0 UP .. 5 RISING_FADE, default UP_WOBBLE
+    std::int32_t AnimMode = 1;  // 0 UP .. 5 RISING_FADE, default UP_WOBBLE
     float PopupScaleIn = 0.12f;
     float PopupScaleOut = 0.55f;
     float PopupScaleStartSize = 0.35f;

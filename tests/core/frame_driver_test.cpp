@@ -38,9 +38,7 @@ struct FrameTimeCase {
     float expected;
 };
 
-void PrintTo(const FrameTimeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const FrameTimeCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameTimeTest : public testing::TestWithParam<FrameTimeCase> {};
 
@@ -49,15 +47,16 @@ TEST_P(FrameTimeTest, MeasuresTheGapBetweenSamples) {
     EXPECT_EQ(FrameTimeMs(c.previousMs, c.nowMs), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FrameTimeTest,
-    testing::Values(FrameTimeCase{"FirstFrame", 0, 123456, 16.0f},
-                    FrameTimeCase{"Normal", 1000, 1033, 33.0f},
-                    FrameTimeCase{"StillClock", 5000, 5000, 16.0f},
-                    FrameTimeCase{"JumpIsBounded", 1000, 6000, 200.0f},
-                    FrameTimeCase{"JustBelowTheBound", 1000, 1199, 199.0f},
-                    FrameTimeCase{"Wrap", 0xFFFFFFF0u, 5, 16.0f}),
-    [](const testing::TestParamInfo<FrameTimeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameTimeTest,
+                         testing::Values(FrameTimeCase{"FirstFrame", 0, 123456, 16.0f},
+                                         FrameTimeCase{"Normal", 1000, 1033, 33.0f},
+                                         FrameTimeCase{"StillClock", 5000, 5000, 16.0f},
+                                         FrameTimeCase{"JumpIsBounded", 1000, 6000, 200.0f},
+                                         FrameTimeCase{"JustBelowTheBound", 1000, 1199, 199.0f},
+                                         FrameTimeCase{"Wrap", 0xFFFFFFF0u, 5, 16.0f}),
+                         [](const testing::TestParamInfo<FrameTimeCase>& info) {
+                             return info.param.name;
+                         });
 
 // The game with a player at the origin, the camera there too, and one
 // pedestrian 10 m away along x, not yet targeted.
@@ -120,9 +119,7 @@ struct SkipCase {
     bool player;
 };
 
-void PrintTo(const SkipCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameSkipTest : public FrameDriverTest, public testing::WithParamInterface<SkipCase> {};
 
@@ -173,9 +170,7 @@ struct HitCase {
     std::vector<Shown> popups;
 };
 
-void PrintTo(const HitCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
 
 class TargetHitTest : public FrameDriverTest, public testing::WithParamInterface<HitCase> {};
 
@@ -317,7 +312,8 @@ TEST_P(PopupScaleTest, ScalesTheTargetsPopupsWithDistance) {
 INSTANTIATE_TEST_SUITE_P(Cases, PopupScaleTest,
                          testing::Values(ScaleCase{0.0f, true, 1.0f}, ScaleCase{25.0f, true, 0.75f},
                                          ScaleCase{50.0f, true, 0.5f}, ScaleCase{60.0f, true, 0.4f},
-                                         ScaleCase{500.0f, true, 0.4f}, ScaleCase{0.0f, false, 1.0f},
+                                         ScaleCase{500.0f, true, 0.4f},
+                                         ScaleCase{0.0f, false, 1.0f},
                                          ScaleCase{25.0f, false, 1.0f},
                                          ScaleCase{60.0f, false, 1.0f}));
 
@@ -357,9 +353,7 @@ struct FadeCase {
     int alpha;  // -1: no bar, and no state block
 };
 
-void PrintTo(const FadeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
 
 class BarFadeTest : public FrameDriverTest, public testing::WithParamInterface<FadeCase> {};
 
@@ -395,9 +389,7 @@ struct NonFiniteCase {
     bool drawn;
 };
 
-void PrintTo(const NonFiniteCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const NonFiniteCase& c, std::ostream* os) { *os << c.name; }
 
 class BarNonFiniteTest : public FrameDriverTest,
                          public testing::WithParamInterface<NonFiniteCase> {};
@@ -430,9 +422,7 @@ struct BoundsCase {
     bool drawn;
 };
 
-void PrintTo(const BoundsCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
 
 class BarBoundsTest : public FrameDriverTest, public testing::WithParamInterface<BoundsCase> {};
 
@@ -444,17 +434,18 @@ TEST_P(BarBoundsTest, DrawsForPointsWithinTheBoundsInclusive) {
     EXPECT_EQ(StateBlocks(), c.drawn ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BarBoundsTest,
-    testing::Values(BoundsCase{"RightEdge", 4096.0f, 300.0f, true},
-                    BoundsCase{"TopEdge", 400.0f, 0.0f, true},
-                    BoundsCase{"Corners", 0.0f, 4096.0f, true},
-                    BoundsCase{"PastRight", 4096.5f, 300.0f, false},
-                    BoundsCase{"PastLeft", -0.5f, 300.0f, false},
-                    BoundsCase{"PastTop", 400.0f, -0.25f, false},
-                    BoundsCase{"PastBottom", 400.0f, 4097.0f, false},
-                    BoundsCase{"NaN", kNaN, 300.0f, false}),
-    [](const testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BarBoundsTest,
+                         testing::Values(BoundsCase{"RightEdge", 4096.0f, 300.0f, true},
+                                         BoundsCase{"TopEdge", 400.0f, 0.0f, true},
+                                         BoundsCase{"Corners", 0.0f, 4096.0f, true},
+                                         BoundsCase{"PastRight", 4096.5f, 300.0f, false},
+                                         BoundsCase{"PastLeft", -0.5f, 300.0f, false},
+                                         BoundsCase{"PastTop", 400.0f, -0.25f, false},
+                                         BoundsCase{"PastBottom", 400.0f, 4097.0f, false},
+                                         BoundsCase{"NaN", kNaN, 300.0f, false}),
+                         [](const testing::TestParamInfo<BoundsCase>& info) {
+                             return info.param.name;
+                         });
 
 struct NoBarCase {
     const char* name;
@@ -463,9 +454,7 @@ struct NoBarCase {
     bool accept;
 };
 
-void PrintTo(const NoBarCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const NoBarCase& c, std::ostream* os) { *os << c.name; }
 
 class NoBarTest : public FrameDriverTest, public testing::WithParamInterface<NoBarCase> {};
 
@@ -607,9 +596,7 @@ struct LossCase {
     std::vector<int> resetNotices;
 };
 
-void PrintTo(const LossCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 class DeviceLossSequenceTest : public DeviceLossTest,
                                public testing::WithParamInterface<LossCase> {};

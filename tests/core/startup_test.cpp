@@ -74,8 +74,7 @@ TEST(RunStartup, WritesDefaultsOnlyWhenMissingThenLoadsOnceThenRegisters) {
         settingsFileExists = exists;
         RunStartup(RecordingSteps());
 
-        std::vector<std::string> expected = {"seed", "module-path",
-                                             R"(exists C:\Game\Lumora.ini)"};
+        std::vector<std::string> expected = {"seed", "module-path", R"(exists C:\Game\Lumora.ini)"};
         if (!exists) {
             expected.push_back(R"(write-defaults C:\Game\Lumora.ini)");
         }
@@ -122,7 +121,7 @@ TEST(WriteHostByte, LeavesAByteAloneWhoseProtectionCannotChange) {
     ASSERT_NE(page, MAP_FAILED);
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(page) + 0x10;
     ASSERT_EQ(munmap(page, 4096), 0);  // nothing is mapped there any more
-    WriteHostByte(address, 0xEB);       // must neither fault nor map anything
+    WriteHostByte(address, 0xEB);      // must neither fault nor map anything
     EXPECT_FALSE(IsReadable(address, 1));
 }
 

@@ -59,18 +59,16 @@ TEST_F(HealthBarOnScreen, DrawsTheWorkedLayoutAtItsScreenPoint) {
     const DeviceFrame* frame = run.Frame(2);
     ASSERT_NE(frame, nullptr);
     const std::vector<std::string> stateSetup = {
-        "CreateStateBlock 1 hr=0x0",
-        "SetRenderState 7 0",   "SetRenderState 14 0", "SetRenderState 27 1",
-        "SetRenderState 19 5",  "SetRenderState 20 6", "SetRenderState 137 0",
-        "SetRenderState 22 1",  "SetRenderState 168 15", "SetRenderState 174 0",
-        "SetRenderState 52 0",
-        "SetTexture 0 null", "SetTextureStageState 0 1 1", "SetTextureStageState 0 4 1",
-        "SetTexture 1 null", "SetTextureStageState 1 1 1", "SetTextureStageState 1 4 1",
-        "SetTexture 2 null", "SetTextureStageState 2 1 1", "SetTextureStageState 2 4 1",
-        "SetTexture 3 null", "SetTextureStageState 3 1 1", "SetTextureStageState 3 4 1",
-        "SetTextureStageState 0 1 2", "SetTextureStageState 0 2 0",
-        "SetTextureStageState 0 4 2", "SetTextureStageState 0 5 0",
-        "SetPixelShader null", "SetVertexShader null"};
+        "CreateStateBlock 1 hr=0x0",  "SetRenderState 7 0",         "SetRenderState 14 0",
+        "SetRenderState 27 1",        "SetRenderState 19 5",        "SetRenderState 20 6",
+        "SetRenderState 137 0",       "SetRenderState 22 1",        "SetRenderState 168 15",
+        "SetRenderState 174 0",       "SetRenderState 52 0",        "SetTexture 0 null",
+        "SetTextureStageState 0 1 1", "SetTextureStageState 0 4 1", "SetTexture 1 null",
+        "SetTextureStageState 1 1 1", "SetTextureStageState 1 4 1", "SetTexture 2 null",
+        "SetTextureStageState 2 1 1", "SetTextureStageState 2 4 1", "SetTexture 3 null",
+        "SetTextureStageState 3 1 1", "SetTextureStageState 3 4 1", "SetTextureStageState 0 1 2",
+        "SetTextureStageState 0 2 0", "SetTextureStageState 0 4 2", "SetTextureStageState 0 5 0",
+        "SetPixelShader null",        "SetVertexShader null"};
     // The device is asked first; the bar's pass follows.
     ASSERT_GE(frame->calls.size(), stateSetup.size() + 1);
     EXPECT_EQ(frame->calls.front(), "TestCooperativeLevel hr=0x0");

@@ -5,8 +5,8 @@
 
 namespace lumora::e2e {
 
-ChangedRegion FindChanges(const Image& image, const Image& reference, int threshold, int x0,
-                          int y0, int x1, int y1) {
+ChangedRegion FindChanges(const Image& image, const Image& reference, int threshold, int x0, int y0,
+                          int x1, int y1) {
     x1 = x1 < 0 ? image.width : x1;
     y1 = y1 < 0 ? image.height : y1;
     ChangedRegion region;

@@ -17,8 +17,8 @@ struct ChangedRegion {
 
 // Pixels of image that differ from reference by more than threshold in any
 // channel, within [x0, x1) x [y0, y1) (the whole image by default).
-ChangedRegion FindChanges(const Image& image, const Image& reference, int threshold,
-                          int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1);
+ChangedRegion FindChanges(const Image& image, const Image& reference, int threshold, int x0 = 0,
+                          int y0 = 0, int x1 = -1, int y1 = -1);
 
 // Pixels of the region within tolerance of colour.
 int CountNear(const Image& image, const ChangedRegion& region, const Rgb& color, int tolerance);

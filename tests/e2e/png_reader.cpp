@@ -35,12 +35,23 @@ bool Unfilter(std::vector<std::uint8_t>& raw, int height, int stride, int bytesP
             const int upLeft = i >= bytesPerPixel ? previous[i - bytesPerPixel] : 0;
             int predictor = 0;
             switch (filter) {
-            case 0: predictor = 0; break;
-            case 1: predictor = left; break;
-            case 2: predictor = up; break;
-            case 3: predictor = (left + up) / 2; break;
-            case 4: predictor = Paeth(left, up, upLeft); break;
-            default: return false;
+                case 0:
+                    predictor = 0;
+                    break;
+                case 1:
+                    predictor = left;
+                    break;
+                case 2:
+                    predictor = up;
+                    break;
+                case 3:
+                    predictor = (left + up) / 2;
+                    break;
+                case 4:
+                    predictor = Paeth(left, up, upLeft);
+                    break;
+                default:
+                    return false;
             }
             bytes[i] = static_cast<std::uint8_t>(bytes[i] + predictor);
         }

@@ -64,9 +64,7 @@ int CountNear(const Image& image, Rgb color, int tolerance) {
     return count;
 }
 
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 struct PreviewResult {
     int exitCode = -1;
@@ -83,11 +81,12 @@ public:
     std::string Path(const std::string& name) const { return folder_.File(name); }
 
     std::string Command(const std::vector<std::string>& args) const {
-        std::string command = "cd " + Quoted(folder_.File("")) +
-                              " && exec env LUMORA_WINE_SESSION=" + Quoted(LUMORA_WINE_SESSION_DIR) +
-                              " LUMORA_PREVIEW_EXE=" +
-                              Quoted(LUMORA_WIN32_BUILD_DIR "/lumora-preview/lumora-preview.exe") +
-                              " " + Quoted(LUMORA_SOURCE_DIR "/scripts/lumora-preview");
+        std::string command =
+            "cd " + Quoted(folder_.File("")) +
+            " && exec env LUMORA_WINE_SESSION=" + Quoted(LUMORA_WINE_SESSION_DIR) +
+            " LUMORA_PREVIEW_EXE=" +
+            Quoted(LUMORA_WIN32_BUILD_DIR "/lumora-preview/lumora-preview.exe") + " " +
+            Quoted(LUMORA_SOURCE_DIR "/scripts/lumora-preview");
         for (const std::string& arg : args) command += " " + Quoted(arg);
         return command;
     }
@@ -145,14 +144,12 @@ TEST(Preview, DefaultSettingsMakeAnAnimationAndASheetWithTheBarAndNumbers) {
                               "for itself"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("rendered shootout at 320x180 in "), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.out.find("rendered shootout at 320x180 in "), std::string::npos) << result.out;
     EXPECT_TRUE(player.Snapshot().empty()) << "the plug-in's settings file stays private";
 
     Apng apng;
     std::string whyNot;
-    ASSERT_TRUE(DecodeApng(ReadBytes(player.Path("preview/preview.png")), apng, whyNot))
-        << whyNot;
+    ASSERT_TRUE(DecodeApng(ReadBytes(player.Path("preview/preview.png")), apng, whyNot)) << whyNot;
     EXPECT_TRUE(apng.hasActl);
     EXPECT_EQ(apng.declaredFrames, apng.frames.size());
     EXPECT_GE(apng.frames.size(), 30u);
@@ -181,13 +178,12 @@ TEST(Preview, AChangedColourChangesTheBar) {
     player.Write("default.ini", WithHpHigh("255,35,185,35"));
     const auto before = player.Snapshot();
 
-    const PreviewResult asIs =
-        player.Run({"--ini", "default.ini", "--scene", "short.txt", "--size", "320x180",
-                    "--out", "preview/default"});
+    const PreviewResult asIs = player.Run({"--ini", "default.ini", "--scene", "short.txt", "--size",
+                                           "320x180", "--out", "preview/default"});
     ASSERT_EQ(asIs.exitCode, 0) << asIs.out << asIs.err;
-    const PreviewResult blue = player.Run({"--ini", player.Path("changed.ini"), "--scene",
-                                           "short.txt", "--size=320x180", "--out",
-                                           "preview/changed"});
+    const PreviewResult blue =
+        player.Run({"--ini", player.Path("changed.ini"), "--scene", "short.txt", "--size=320x180",
+                    "--out", "preview/changed"});
     ASSERT_EQ(blue.exitCode, 0) << blue.out << blue.err;
 
     const Image defaultBar = ReadPicture(player.Path("preview/default/aim.png"));
@@ -301,22 +297,29 @@ TEST_P(PreviewBadInput, OneLineANonZeroExitAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PreviewBadInput,
     ::testing::Values(
-        BadInput{"missing_settings", {"--ini", "missing.ini"},
+        BadInput{"missing_settings",
+                 {"--ini", "missing.ini"},
                  "can't read the settings file missing.ini"},
-        BadInput{"unreadable_settings", {"--ini", "a-folder.ini"},
+        BadInput{"unreadable_settings",
+                 {"--ini", "a-folder.ini"},
                  "can't read the settings file a-folder.ini"},
-        BadInput{"unknown_scene", {"--scene", "duel"},
+        BadInput{"unknown_scene",
+                 {"--scene", "duel"},
                  "unknown scene \"duel\"; the built-in scenes are armour, distance, modes, "
                  "shootout, vehicles (or name a scene file)"},
-        BadInput{"scene_that_does_not_parse", {"--scene", "bad-scene.txt"},
+        BadInput{"scene_that_does_not_parse",
+                 {"--scene", "bad-scene.txt"},
                  "bad-scene.txt:4: unknown command \"explode\""},
-        BadInput{"size_not_wxh", {"--size", "1280*720"},
+        BadInput{"size_not_wxh",
+                 {"--size", "1280*720"},
                  "--size 1280*720: expected WIDTHxHEIGHT, for example 1280x720"},
-        BadInput{"size_out_of_range", {"--size", "8000x4320"},
+        BadInput{"size_out_of_range",
+                 {"--size", "8000x4320"},
                  "--size 8000x4320: the width must be 64 to 7680 and the height 64 to 4320"},
-        BadInput{"missing_plugin", {"--asi", "nowhere/Lumora.asi"},
-                 "no plug-in at nowhere/Lumora.asi"},
-        BadInput{"plugin_that_fails_to_load", {"--asi", "not-a-dll.asi", "--size", "64x64"},
+        BadInput{
+            "missing_plugin", {"--asi", "nowhere/Lumora.asi"}, "no plug-in at nowhere/Lumora.asi"},
+        BadInput{"plugin_that_fails_to_load",
+                 {"--asi", "not-a-dll.asi", "--size", "64x64"},
                  "Lumora.asi failed to load: not a 32-bit Windows DLL"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
@@ -342,8 +345,7 @@ TEST(Preview, ModesShowsTheSixAnimationModesSideBySide) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     Apng apng;
     std::string whyNot;
-    ASSERT_TRUE(DecodeApng(ReadBytes(player.Path("preview/preview.png")), apng, whyNot))
-        << whyNot;
+    ASSERT_TRUE(DecodeApng(ReadBytes(player.Path("preview/preview.png")), apng, whyNot)) << whyNot;
     EXPECT_GE(apng.frames.size(), 30u);
 
     // Tiles of 128x108 in three columns and two rows; the numbers of each

@@ -31,9 +31,7 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string FirstWord(const std::string& line) {
-    return line.substr(0, line.find(' '));
-}
+std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 std::vector<DeviceFrame> ParseDeviceCalls(const std::string& text) {
     std::vector<DeviceFrame> frames;
@@ -47,9 +45,7 @@ std::vector<DeviceFrame> ParseDeviceCalls(const std::string& text) {
     return frames;
 }
 
-bool KeepFolders() {
-    return std::getenv("LUMORA_KEEP_E2E") != nullptr;
-}
+bool KeepFolders() { return std::getenv("LUMORA_KEEP_E2E") != nullptr; }
 
 }  // namespace
 
@@ -152,21 +148,15 @@ void SimHostGame::InstallStandIn(const std::string& name) const {
                   fs::copy_options::overwrite_existing);
 }
 
-std::string SimHostGame::Path(const std::string& name) const {
-    return gameDir_ + "/" + name;
-}
+std::string SimHostGame::Path(const std::string& name) const { return gameDir_ + "/" + name; }
 
 void SimHostGame::WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
 }
 
-std::string SimHostGame::ReadFile(const std::string& name) const {
-    return Slurp(Path(name));
-}
+std::string SimHostGame::ReadFile(const std::string& name) const { return Slurp(Path(name)); }
 
-bool SimHostGame::Exists(const std::string& name) const {
-    return fs::exists(Path(name));
-}
+bool SimHostGame::Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
 RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) const {
     static int runs = 0;

@@ -187,8 +187,8 @@ class SupportedHost : public testing::TestWithParam<const char*> {};
 TEST_P(SupportedHost, IsHookedForBothBuildsOfTheGame) {
     SimHostGame game;
     game.InstallPlugin();
-    const RunResult run = game.Run(std::string("build-word ") + GetParam() +
-                                   "\nload Lumora.asi\nsites\nframe\n");
+    const RunResult run =
+        game.Run(std::string("build-word ") + GetParam() + "\nload Lumora.asi\nsites\nframe\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const std::string& site : run.LogLines("site ")) {
         EXPECT_NE(site.find("(elsewhere)"), std::string::npos) << site;
@@ -216,9 +216,13 @@ TEST(FrameEvent, SharesItsCallSiteWithPluginsHookedBeforeAndAfter) {
     // The last hook placed runs first and calls ours, which calls the first
     // one, which calls the host's routine; our callback runs on the way back.
     const std::vector<std::string> events = FrameEvents(run);
-    const std::vector<std::string> oneFrame = {
-        "hook-last:before", "hook-first:before", "host-frame-routine", "hook-first:after",
-        "lumora",           "hook-last:after",   "frame"};
+    const std::vector<std::string> oneFrame = {"hook-last:before",
+                                               "hook-first:before",
+                                               "host-frame-routine",
+                                               "hook-first:after",
+                                               "lumora",
+                                               "hook-last:after",
+                                               "frame"};
     std::vector<std::string> expected = {"hook-first:installed", "hook-last:installed"};
     expected.insert(expected.end(), oneFrame.begin(), oneFrame.end());
     expected.insert(expected.end(), oneFrame.begin(), oneFrame.end());

@@ -48,9 +48,7 @@ const FormatCase kFormatCases[] = {{12.0f, "-12"},
                                    {1e30f, "-100000001504746621987668885504"},
                                    {kInf, "-inf"}};
 
-void PrintTo(const FormatCase& c, std::ostream* os) {
-    *os << c.amount << " -> " << c.text;
-}
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.amount << " -> " << c.text; }
 
 class PopupFormatTest : public testing::TestWithParam<FormatCase> {};
 
@@ -125,9 +123,7 @@ struct MotionCase {
     float alpha01;
 };
 
-void PrintTo(const MotionCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.name; }
 
 Popup Moving(AnimMode mode, float age) {
     Popup p{};
@@ -173,31 +169,31 @@ TEST_P(PopupMotionTest, MovesAndFadesByMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupMotionTest,
-    testing::Values(
-        MotionCase{"UpHolds", Moving(AnimMode::UP, 600.0f), 100.0f, 290.0f, 1.0f},
-        MotionCase{"UpFades", Moving(AnimMode::UP, 1000.0f), 100.0f, 150.0f,
-                   (1.0f - 1000.0f / 1200.0f) / 0.3f},
-        MotionCase{"UpAtTheEnd", Moving(AnimMode::UP, 1200.0f), 100.0f, 80.0f, 0.0f},
-        MotionCase{"UpPastTheEnd", Moving(AnimMode::UP, 1500.0f), 100.0f, -25.0f, 0.0f},
-        MotionCase{"Wobble", Wobbling(100.0f, 0.008f, 10.0f),
-                   std::sin(0.8f) * 10.0f + 100.0f, 465.0f, 1.0f},
-        MotionCase{"WobbleFades", Wobbling(900.0f, 0.006f, 5.0f),
-                   std::sin(5.4f) * 5.0f + 100.0f, 185.0f, (1.0f - 0.75f) / 0.3f},
-        // 455 right, 560 up and 200 back down: 360 up.
-        MotionCase{"ArcRightAt1000", Arcing(AnimMode::ARC_RIGHT, 1.0f, 1000.0f), 555.0f, 140.0f,
-                   (1.0f - 1000.0f / 1200.0f) / 0.4f},
-        MotionCase{"ArcLeftAt1000", Arcing(AnimMode::ARC_LEFT, -1.0f, 1000.0f), -355.0f, 140.0f,
-                   (1.0f - 1000.0f / 1200.0f) / 0.4f},
-        MotionCase{"ArcHolds", Arcing(AnimMode::ARC_RIGHT, 1.0f, 700.0f), 418.5f, 206.0f, 1.0f},
-        MotionCase{"Explode", Exploding(0.5f, -0.6f, 500.0f), 345.0f, 293.5f, 1.0f},
-        MotionCase{"ExplodeFades", Exploding(-1.0f, 0.0f, 900.0f), -782.0f, 783.5f,
-                   (1.0f - 0.75f) / 0.55f},
-        MotionCase{"RisingFadeAtHalfLife", Moving(AnimMode::RISING_FADE, 600.0f), 100.0f,
-                   -130.0f, 0.5f},
-        MotionCase{"RisingFadeFromTheStart", Moving(AnimMode::RISING_FADE, 12.0f), 100.0f,
-                   487.4f, 0.99f},
-        MotionCase{"RisingFadeAtTheEnd", Moving(AnimMode::RISING_FADE, 1200.0f), 100.0f,
-                   -760.0f, 0.0f}),
+    testing::Values(MotionCase{"UpHolds", Moving(AnimMode::UP, 600.0f), 100.0f, 290.0f, 1.0f},
+                    MotionCase{"UpFades", Moving(AnimMode::UP, 1000.0f), 100.0f, 150.0f,
+                               (1.0f - 1000.0f / 1200.0f) / 0.3f},
+                    MotionCase{"UpAtTheEnd", Moving(AnimMode::UP, 1200.0f), 100.0f, 80.0f, 0.0f},
+                    MotionCase{"UpPastTheEnd", Moving(AnimMode::UP, 1500.0f), 100.0f, -25.0f, 0.0f},
+                    MotionCase{"Wobble", Wobbling(100.0f, 0.008f, 10.0f),
+                               std::sin(0.8f) * 10.0f + 100.0f, 465.0f, 1.0f},
+                    MotionCase{"WobbleFades", Wobbling(900.0f, 0.006f, 5.0f),
+                               std::sin(5.4f) * 5.0f + 100.0f, 185.0f, (1.0f - 0.75f) / 0.3f},
+                    // 455 right, 560 up and 200 back down: 360 up.
+                    MotionCase{"ArcRightAt1000", Arcing(AnimMode::ARC_RIGHT, 1.0f, 1000.0f), 555.0f,
+                               140.0f, (1.0f - 1000.0f / 1200.0f) / 0.4f},
+                    MotionCase{"ArcLeftAt1000", Arcing(AnimMode::ARC_LEFT, -1.0f, 1000.0f), -355.0f,
+                               140.0f, (1.0f - 1000.0f / 1200.0f) / 0.4f},
+                    MotionCase{"ArcHolds", Arcing(AnimMode::ARC_RIGHT, 1.0f, 700.0f), 418.5f,
+                               206.0f, 1.0f},
+                    MotionCase{"Explode", Exploding(0.5f, -0.6f, 500.0f), 345.0f, 293.5f, 1.0f},
+                    MotionCase{"ExplodeFades", Exploding(-1.0f, 0.0f, 900.0f), -782.0f, 783.5f,
+                               (1.0f - 0.75f) / 0.55f},
+                    MotionCase{"RisingFadeAtHalfLife", Moving(AnimMode::RISING_FADE, 600.0f),
+                               100.0f, -130.0f, 0.5f},
+                    MotionCase{"RisingFadeFromTheStart", Moving(AnimMode::RISING_FADE, 12.0f),
+                               100.0f, 487.4f, 0.99f},
+                    MotionCase{"RisingFadeAtTheEnd", Moving(AnimMode::RISING_FADE, 1200.0f), 100.0f,
+                               -760.0f, 0.0f}),
     [](const testing::TestParamInfo<MotionCase>& info) { return info.param.name; });
 
 struct ScaleCase {
@@ -246,9 +242,7 @@ struct OpacityCase {
     int alpha;  // -1: not drawn
 };
 
-void PrintTo(const OpacityCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const OpacityCase& c, std::ostream* os) { *os << c.name; }
 
 class PopupOpacityByteTest : public PopupPassTest,
                              public testing::WithParamInterface<OpacityCase> {};
@@ -282,18 +276,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopupOpacityByteTest,
 struct KindCase {
     const char* name;
     bool vehicle;
-    D3DCOLOR color;      // the popup's own
-    float age;           // after the pass; UP fades from 840 ms
-    std::uint32_t rgb;   // drawn colour without alpha
-    int alpha;           // text and outline alike
+    D3DCOLOR color;     // the popup's own
+    float age;          // after the pass; UP fades from 840 ms
+    std::uint32_t rgb;  // drawn colour without alpha
+    int alpha;          // text and outline alike
     bool vehicleFont;
-    std::int32_t w;      // the estimated box of "-12"
+    std::int32_t w;  // the estimated box of "-12"
     std::int32_t h;
 };
 
-void PrintTo(const KindCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class PopupKindTest : public PopupPassTest, public testing::WithParamInterface<KindCase> {};
 
@@ -324,12 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The popup's own alpha byte plays no part.
         KindCase{"Pedestrian", false, 0x80FF3232u, 300.0f, 0xFF3232u, 255, false, 40, 24},
-        KindCase{"PedestrianFading", false, 0xFFFF3232u, 900.0f, 0xFF3232u, 212, false, 40,
-                 24},
+        KindCase{"PedestrianFading", false, 0xFFFF3232u, 900.0f, 0xFF3232u, 212, false, 40, 24},
         // Size 13: 3 * 13 * 0.6 = 23.4 -> 23, + 8; 13 + 6.
         KindCase{"Vehicle", true, 0xDCC8C8C8u, 300.0f, 0xC8C8C8u, 220, true, 31, 19},
-        KindCase{"VehicleOwnAlphaIgnored", true, 0x10C8C8C8u, 300.0f, 0xC8C8C8u, 220, true, 31,
-                 19},
+        KindCase{"VehicleOwnAlphaIgnored", true, 0x10C8C8C8u, 300.0f, 0xC8C8C8u, 220, true, 31, 19},
         KindCase{"VehicleFading", true, 0xDCC8C8C8u, 900.0f, 0xC8C8C8u, 183, true, 31, 19}),
     [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
 
@@ -472,9 +462,7 @@ struct LifetimeCase {
     std::size_t kept;
 };
 
-void PrintTo(const LifetimeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LifetimeCase& c, std::ostream* os) { *os << c.name; }
 
 class PopupLifetimeEdgeTest : public PopupPassTest,
                               public testing::WithParamInterface<LifetimeCase> {};
@@ -493,16 +481,17 @@ TEST_P(PopupLifetimeEdgeTest, OddLifetimesDrawNothingAndNeverCrash) {
     EXPECT_TRUE(Texts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PopupLifetimeEdgeTest,
-    testing::Values(LifetimeCase{"ZeroIsOverAtOnce", 0.0f, 0.0f, 0u},
-                    LifetimeCase{"NegativeIsOverAtOnce", -100.0f, 0.0f, 0u},
-                    // Never drawable, so never kept.
-                    LifetimeCase{"NaN", kNaN, 0.0f, 0u},
-                    // Reaches age 0 with a lifetime of 0: a life fraction of
-                    // 0 / 0, an opacity that is not a number.
-                    LifetimeCase{"ZeroOverZero", 0.0f, -16.0f, 6u}),
-    [](const testing::TestParamInfo<LifetimeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PopupLifetimeEdgeTest,
+                         testing::Values(LifetimeCase{"ZeroIsOverAtOnce", 0.0f, 0.0f, 0u},
+                                         LifetimeCase{"NegativeIsOverAtOnce", -100.0f, 0.0f, 0u},
+                                         // Never drawable, so never kept.
+                                         LifetimeCase{"NaN", kNaN, 0.0f, 0u},
+                                         // Reaches age 0 with a lifetime of 0: a life fraction of
+                                         // 0 / 0, an opacity that is not a number.
+                                         LifetimeCase{"ZeroOverZero", 0.0f, -16.0f, 6u}),
+                         [](const testing::TestParamInfo<LifetimeCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace lumora

@@ -57,9 +57,7 @@ struct RejectCase {
     bool vehicle;
 };
 
-void PrintTo(const RejectCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
 
 class SpawnRejectTest : public PopupStoreTest, public testing::WithParamInterface<RejectCase> {};
 
@@ -90,9 +88,7 @@ struct ColorCase {
     D3DCOLOR expected;
 };
 
-void PrintTo(const ColorCase& c, std::ostream* os) {
-    *os << c.amount;
-}
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << c.amount; }
 
 class PopupColorTest : public PopupStoreTest, public testing::WithParamInterface<ColorCase> {};
 
@@ -124,9 +120,7 @@ struct KindCase {
     D3DCOLOR expected;
 };
 
-void PrintTo(const KindCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 class PopupKindColorTest : public PopupStoreTest, public testing::WithParamInterface<KindCase> {};
 
@@ -142,13 +136,14 @@ TEST_P(PopupKindColorTest, ChoosesTheColourByKind) {
     EXPECT_EQ(PopupList[0].vehicle, c.vehicle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PopupKindColorTest,
-    testing::Values(KindCase{"Hit", false, false, kSecond},
-                    KindCase{"KillOverThresholds", true, false, 0xFFAA0000u},
-                    KindCase{"Vehicle", false, true, 0xDC00BB00u},
-                    KindCase{"VehicleEvenWithKill", true, true, 0xDC00BB00u}),
-    [](const testing::TestParamInfo<KindCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PopupKindColorTest,
+                         testing::Values(KindCase{"Hit", false, false, kSecond},
+                                         KindCase{"KillOverThresholds", true, false, 0xFFAA0000u},
+                                         KindCase{"Vehicle", false, true, 0xDC00BB00u},
+                                         KindCase{"VehicleEvenWithKill", true, true, 0xDC00BB00u}),
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                             return info.param.name;
+                         });
 
 // Spawns one popup in mode after seeding rand() with seed, and tells how many
 // numbers of the seeded sequence the spawn took.
@@ -178,9 +173,7 @@ struct DrawCase {
     float arcDir;
 };
 
-void PrintTo(const DrawCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
 class SpawnDrawTest : public PopupStoreTest, public testing::WithParamInterface<DrawCase> {};
 
@@ -202,15 +195,16 @@ TEST_P(SpawnDrawTest, ConsumesTheModesDrawsOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpawnDrawTest,
-    testing::Values(DrawCase{"Up", AnimMode::UP, 0, 0.0f},
-                    DrawCase{"UpWobble", AnimMode::UP_WOBBLE, 2, 0.0f},
-                    DrawCase{"ArcLeft", AnimMode::ARC_LEFT, 0, -1.0f},
-                    DrawCase{"ArcRight", AnimMode::ARC_RIGHT, 0, 1.0f},
-                    DrawCase{"Explode", AnimMode::EXPLODE, 1, 0.0f},
-                    DrawCase{"RisingFade", AnimMode::RISING_FADE, 0, 0.0f}),
-    [](const testing::TestParamInfo<DrawCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SpawnDrawTest,
+                         testing::Values(DrawCase{"Up", AnimMode::UP, 0, 0.0f},
+                                         DrawCase{"UpWobble", AnimMode::UP_WOBBLE, 2, 0.0f},
+                                         DrawCase{"ArcLeft", AnimMode::ARC_LEFT, 0, -1.0f},
+                                         DrawCase{"ArcRight", AnimMode::ARC_RIGHT, 0, 1.0f},
+                                         DrawCase{"Explode", AnimMode::EXPLODE, 1, 0.0f},
+                                         DrawCase{"RisingFade", AnimMode::RISING_FADE, 0, 0.0f}),
+                         [](const testing::TestParamInfo<DrawCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(PopupStoreTest, WobbleTakesFrequencyFromTheFirstDrawAndAmplitudeFromTheSecond) {
     for (unsigned seed = 1; seed <= 50; ++seed) {

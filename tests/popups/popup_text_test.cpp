@@ -31,9 +31,8 @@ protected:
 
 // Everything D3DXCreateFontA was given, for a single comparison.
 auto Arguments(const FontCreation& c) {
-    return std::make_tuple(c.device, c.height, c.width, c.weight, c.mipLevels, c.italic,
-                           c.charSet, c.outputPrecision, c.quality, c.pitchAndFamily,
-                           c.faceName);
+    return std::make_tuple(c.device, c.height, c.width, c.weight, c.mipLevels, c.italic, c.charSet,
+                           c.outputPrecision, c.quality, c.pitchAndFamily, c.faceName);
 }
 
 TEST_F(PopupFontsTest, CreatesBothFontsAndTheSpriteOnceWithTheSettingsArguments) {
@@ -74,9 +73,7 @@ struct RecreateCase {
     const char* faceName;
 };
 
-void PrintTo(const RecreateCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const RecreateCase& c, std::ostream* os) { *os << c.name; }
 
 class PopupFontsRecreateTest : public PopupFontsTest,
                                public testing::WithParamInterface<RecreateCase> {};
@@ -113,19 +110,19 @@ TEST_P(PopupFontsRecreateTest, ReleasesAllThreeInOrderAndCreatesThemAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupFontsRecreateTest,
-    testing::Values(
-        RecreateCase{"NewDevice", [] {}, true, 18, 13, 700, "Arial Black"},
-        RecreateCase{"FontName", [] { DamagePopupSettings.FontName = "Tahoma"; }, false, 18, 13,
-                     700, "Tahoma"},
-        // The face name is compared exactly, case included.
-        RecreateCase{"FontNameCase", [] { DamagePopupSettings.FontName = "arial black"; },
-                     false, 18, 13, 700, "arial black"},
-        RecreateCase{"FontSize", [] { DamagePopupSettings.FontSize = 24; }, false, 24, 13, 700,
-                     "Arial Black"},
-        RecreateCase{"VehicleFontSize", [] { VehiclePopupSettings.FontSize = 20; }, false, 18,
-                     20, 700, "Arial Black"},
-        RecreateCase{"Bold", [] { DamagePopupSettings.Bold = false; }, false, 18, 13, 400,
-                     "Arial Black"}),
+    testing::Values(RecreateCase{"NewDevice", [] {}, true, 18, 13, 700, "Arial Black"},
+                    RecreateCase{"FontName", [] { DamagePopupSettings.FontName = "Tahoma"; }, false,
+                                 18, 13, 700, "Tahoma"},
+                    // The face name is compared exactly, case included.
+                    RecreateCase{"FontNameCase",
+                                 [] { DamagePopupSettings.FontName = "arial black"; }, false, 18,
+                                 13, 700, "arial black"},
+                    RecreateCase{"FontSize", [] { DamagePopupSettings.FontSize = 24; }, false, 24,
+                                 13, 700, "Arial Black"},
+                    RecreateCase{"VehicleFontSize", [] { VehiclePopupSettings.FontSize = 20; },
+                                 false, 18, 20, 700, "Arial Black"},
+                    RecreateCase{"Bold", [] { DamagePopupSettings.Bold = false; }, false, 18, 13,
+                                 400, "Arial Black"}),
     [](const testing::TestParamInfo<RecreateCase>& info) { return info.param.name; });
 
 struct FailCase {
@@ -134,9 +131,7 @@ struct FailCase {
     bool failSprite;
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class PopupFontsFailTest : public PopupFontsTest, public testing::WithParamInterface<FailCase> {};
 
@@ -183,8 +178,8 @@ protected:
 
     void Draw(const char* text, float scale, D3DCOLOR outlineColor, std::int32_t outlineSize,
               std::int32_t fontSize = 18) {
-        DrawOutlinedText(PopupSprite, PopupFont, text, 100.0f, 200.0f, scale, kText,
-                         outlineColor, outlineSize, fontSize);
+        DrawOutlinedText(PopupSprite, PopupFont, text, 100.0f, 200.0f, scale, kText, outlineColor,
+                         outlineSize, fontSize);
     }
 
     static std::vector<D3dxCall> Texts() { return FakeD3dx().CallsOf(D3dxMethod::FontDrawText); }
@@ -199,9 +194,7 @@ struct BoxCase {
     float top;
 };
 
-void PrintTo(const BoxCase& c, std::ostream* os) {
-    *os << "scale " << c.scale;
-}
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << "scale " << c.scale; }
 
 class TextBoxTest : public OutlinedTextTest, public testing::WithParamInterface<BoxCase> {};
 
@@ -217,8 +210,8 @@ TEST_P(TextBoxTest, CentresTheEstimatedBoxThroughTheTransform) {
     EXPECT_EQ(set.method, D3dxMethod::SpriteSetTransform);
     EXPECT_EQ(set.object, PopupSprite);
     const D3DXMATRIX& m = set.transform;
-    const std::vector<float> expected = {c.scale, 0, 0, 0, 0, c.scale, 0, 0,
-                                         0,       0, 1, 0, c.left, c.top, 0, 1};
+    const std::vector<float> expected = {c.scale, 0, 0, 0, 0,      c.scale, 0, 0,
+                                         0,       0, 1, 0, c.left, c.top,   0, 1};
     EXPECT_EQ((std::vector<float>{m._11, m._12, m._13, m._14, m._21, m._22, m._23, m._24, m._31,
                                   m._32, m._33, m._34, m._41, m._42, m._43, m._44}),
               expected);

@@ -35,9 +35,9 @@ TEST(SetupOverlayRenderStateTest, MakesExactlyTheOverlayCallsInOrder) {
     constexpr DeviceMethod RS = DeviceMethod::SetRenderState;
     constexpr DeviceMethod TSS = DeviceMethod::SetTextureStageState;
     std::vector<CallTuple> expected = {
-        {RS, 7, 0, 0, nullptr},   {RS, 14, 0, 0, nullptr},  {RS, 27, 1, 0, nullptr},
-        {RS, 19, 5, 0, nullptr},  {RS, 20, 6, 0, nullptr},  {RS, 137, 0, 0, nullptr},
-        {RS, 22, 1, 0, nullptr},  {RS, 168, 0xF, 0, nullptr}, {RS, 174, 0, 0, nullptr},
+        {RS, 7, 0, 0, nullptr},  {RS, 14, 0, 0, nullptr},    {RS, 27, 1, 0, nullptr},
+        {RS, 19, 5, 0, nullptr}, {RS, 20, 6, 0, nullptr},    {RS, 137, 0, 0, nullptr},
+        {RS, 22, 1, 0, nullptr}, {RS, 168, 0xF, 0, nullptr}, {RS, 174, 0, 0, nullptr},
         {RS, 52, 0, 0, nullptr},
     };
     for (std::uint32_t stage = 0; stage < 4; ++stage) {
@@ -90,9 +90,7 @@ struct ProjectionCase {
     float expectedY;
 };
 
-void PrintTo(const ProjectionCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
 
 class WorldToScreenTest : public testing::TestWithParam<ProjectionCase> {
 protected:
@@ -117,11 +115,10 @@ TEST_P(WorldToScreenTest, WritesTheGamesPointOnlyWhenItAccepts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorldToScreenTest,
-    testing::Values(
-        ProjectionCase{"Accepted", true, 400.0f, true, 420.0f, 270.0f},
-        // Bounds belong to the callers: a point off the render target comes back as is.
-        ProjectionCase{"AcceptedOffScreen", true, -5000.0f, true, -4980.0f, 270.0f},
-        ProjectionCase{"RejectedLeavesTheOutputs", false, 400.0f, false, -1.0f, -2.0f}),
+    testing::Values(ProjectionCase{"Accepted", true, 400.0f, true, 420.0f, 270.0f},
+                    // Bounds belong to the callers: a point off the render target comes back as is.
+                    ProjectionCase{"AcceptedOffScreen", true, -5000.0f, true, -4980.0f, 270.0f},
+                    ProjectionCase{"RejectedLeavesTheOutputs", false, 400.0f, false, -1.0f, -2.0f}),
     [](const testing::TestParamInfo<ProjectionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -68,12 +68,9 @@ struct LayoutCase {
     std::vector<Row> rows;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-class HealthBarLayoutTest : public HealthBarTest,
-                            public testing::WithParamInterface<LayoutCase> {};
+class HealthBarLayoutTest : public HealthBarTest, public testing::WithParamInterface<LayoutCase> {};
 
 // At (400, 300) with the defaults: left 370, top 277, and each further row one
 // step of 14 higher, 3 pixels between the borders.
@@ -92,17 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"QuarterIsLow", 25.0f, 0.0f, {{277.0f, 0.25f, kLow}}},
         LayoutCase{"ZeroHealthHasNoFill", 0.0f, 0.0f, {{277.0f, -1.0f, 0}}},
         LayoutCase{"NegativeHealthHasNoFill", -20.0f, 0.0f, {{277.0f, -1.0f, 0}}},
-        LayoutCase{"OverhealHalf", 150.0f, 0.0f,
-                   {{277.0f, 1.0f, kHigh}, {263.0f, 0.5f, kOverheal}}},
-        LayoutCase{"OverhealFull", 250.0f, 0.0f,
-                   {{277.0f, 1.0f, kHigh}, {263.0f, 1.0f, kOverheal}}},
+        LayoutCase{
+            "OverhealHalf", 150.0f, 0.0f, {{277.0f, 1.0f, kHigh}, {263.0f, 0.5f, kOverheal}}},
+        LayoutCase{
+            "OverhealFull", 250.0f, 0.0f, {{277.0f, 1.0f, kHigh}, {263.0f, 1.0f, kOverheal}}},
         LayoutCase{"ArmourZeroHasNoRow", 80.0f, 0.0f, {{277.0f, 0.8f, kHigh}}},
         LayoutCase{"NegativeArmourHasNoRow", 80.0f, -5.0f, {{277.0f, 0.8f, kHigh}}},
-        LayoutCase{"TinyArmourShowsATinyFill", 80.0f, 0.5f,
+        LayoutCase{"TinyArmourShowsATinyFill",
+                   80.0f,
+                   0.5f,
                    {{277.0f, 0.8f, kHigh}, {263.0f, 0.5f / 100.0f, kArmor}}},
-        LayoutCase{"ArmourAboveHundredIsFull", 80.0f, 150.0f,
+        LayoutCase{"ArmourAboveHundredIsFull",
+                   80.0f,
+                   150.0f,
                    {{277.0f, 0.8f, kHigh}, {263.0f, 1.0f, kArmor}}},
-        LayoutCase{"ArmourSitsAboveOverheal", 150.0f, 50.0f,
+        LayoutCase{"ArmourSitsAboveOverheal",
+                   150.0f,
+                   50.0f,
                    {{277.0f, 1.0f, kHigh}, {263.0f, 0.5f, kOverheal}, {249.0f, 0.5f, kArmor}}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
@@ -146,9 +149,7 @@ struct BlinkCase {
     D3DCOLOR fill = kLow;
 };
 
-void PrintTo(const BlinkCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BlinkCase& c, std::ostream* os) { *os << c.name; }
 
 class HealthBarBlinkTest : public HealthBarTest, public testing::WithParamInterface<BlinkCase> {};
 

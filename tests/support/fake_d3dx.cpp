@@ -18,9 +18,7 @@ D3dxCall Call(D3dxMethod method, const void* object) {
     return call;
 }
 
-void Record(const D3dxCall& call) {
-    FakeD3dx().calls.push_back(call);
-}
+void Record(const D3dxCall& call) { FakeD3dx().calls.push_back(call); }
 
 }  // namespace
 
@@ -70,13 +68,12 @@ ULONG FakeFont::Release() {
     return static_cast<ULONG>(references);
 }
 
-INT FakeFont::DrawTextA(ID3DXSprite* sprite, const char* text, INT count, RECT* rect,
-                        DWORD format, D3DCOLOR color) {
+INT FakeFont::DrawTextA(ID3DXSprite* sprite, const char* text, INT count, RECT* rect, DWORD format,
+                        D3DCOLOR color) {
     D3dxCall call = Call(D3dxMethod::FontDrawText, this);
     call.sprite = sprite;
     if (text != nullptr) {
-        const std::size_t length =
-            count < 0 ? std::strlen(text) : static_cast<std::size_t>(count);
+        const std::size_t length = count < 0 ? std::strlen(text) : static_cast<std::size_t>(count);
         std::memcpy(call.text.data(), text, std::min(length, call.text.size() - 1));
     }
     call.count = count;
@@ -151,9 +148,17 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT w
     if (state.failFontCreation) {
         return E_FAIL;
     }
-    FontCreation creation{device,  height,          width,   weight,
-                          mipLevels, italic,        charSet, outputPrecision,
-                          quality, pitchAndFamily,  faceName != nullptr ? faceName : ""};
+    FontCreation creation{device,
+                          height,
+                          width,
+                          weight,
+                          mipLevels,
+                          italic,
+                          charSet,
+                          outputPrecision,
+                          quality,
+                          pitchAndFamily,
+                          faceName != nullptr ? faceName : ""};
     state.fonts.push_back(std::make_unique<FakeFont>(std::move(creation)));
     *font = state.fonts.back().get();
     return D3D_OK;

@@ -10,10 +10,10 @@ namespace lumora::test {
 namespace {
 
 constexpr std::size_t kArenaBytes = 8u << 20;
-constexpr std::size_t kPedBytes = 0x800;     // past the target field at 0x79C
-constexpr std::size_t kMatrixBytes = 0x40;   // position at 0x30
-constexpr std::size_t kCameraBytes = 0x20;   // position at 0x04, matrix at 0x14
-constexpr std::size_t kPoolBytes = 0x10;     // slots, flags, count
+constexpr std::size_t kPedBytes = 0x800;    // past the target field at 0x79C
+constexpr std::size_t kMatrixBytes = 0x40;  // position at 0x30
+constexpr std::size_t kCameraBytes = 0x20;  // position at 0x04, matrix at 0x14
+constexpr std::size_t kPoolBytes = 0x10;    // slots, flags, count
 
 template <typename T>
 void WriteField(void* record, std::uint32_t offset, const T& value) {
@@ -73,13 +73,9 @@ HostAddress FakeHost::AddressOf(const void* record) {
     return static_cast<HostAddress>(address);
 }
 
-void FakeHost::SetDevice(IDirect3DDevice9* device) {
-    WriteField(deviceCell_, 0, device);
-}
+void FakeHost::SetDevice(IDirect3DDevice9* device) { WriteField(deviceCell_, 0, device); }
 
-void FakeHost::SetClock(std::uint32_t ms) {
-    WriteField(clockCell_, 0, ms);
-}
+void FakeHost::SetClock(std::uint32_t ms) { WriteField(clockCell_, 0, ms); }
 
 void FakeHost::SetCameraPosition(const Vec3& position) {
     WriteField(camera_, kEntityPositionOffset, position);
@@ -93,21 +89,15 @@ Ped* FakeHost::AddPed(const Vec3& position, float health, float armour) {
     return ped;
 }
 
-void FakeHost::SetPlayer(Ped* player) {
-    player_ = player;
-}
+void FakeHost::SetPlayer(Ped* player) { player_ = player; }
 
 void FakeHost::SetTarget(Ped* ped, const Entity* target) {
     WriteField(ped, kPedTargetOffset, target == nullptr ? HostAddress{0} : AddressOf(target));
 }
 
-void FakeHost::SetHealth(Ped* ped, float health) {
-    WriteField(ped, kPedHealthOffset, health);
-}
+void FakeHost::SetHealth(Ped* ped, float health) { WriteField(ped, kPedHealthOffset, health); }
 
-void FakeHost::SetArmour(Ped* ped, float armour) {
-    WriteField(ped, kPedArmourOffset, armour);
-}
+void FakeHost::SetArmour(Ped* ped, float armour) { WriteField(ped, kPedArmourOffset, armour); }
 
 void FakeHost::SetPedVehicle(Ped* ped, const Vehicle* vehicle) {
     WriteField(ped, kPedVehicleOffset, vehicle == nullptr ? HostAddress{0} : AddressOf(vehicle));
@@ -135,9 +125,7 @@ VehiclePool* FakeHost::AddVehiclePool(std::int32_t slotCount) {
     return reinterpret_cast<VehiclePool*>(pool_);
 }
 
-void FakeHost::ClearVehiclePool() {
-    SetPoolInCell(false);
-}
+void FakeHost::ClearVehiclePool() { SetPoolInCell(false); }
 
 void FakeHost::SetPoolInCell(bool present) {
     WriteField(vehiclePoolCell_, 0, present ? AddressOf(pool_) : HostAddress{0});
@@ -155,9 +143,7 @@ void FakeHost::SetPoolFlags(bool present) {
     WriteField(pool_, kPoolFlagsOffset, present ? AddressOf(poolFlags_) : HostAddress{0});
 }
 
-void FakeHost::SetSlotCount(std::int32_t count) {
-    WriteField(pool_, kPoolCountOffset, count);
-}
+void FakeHost::SetSlotCount(std::int32_t count) { WriteField(pool_, kPoolCountOffset, count); }
 
 Vehicle* FakeHost::PoolVehicle(std::int32_t slot) const {
     return reinterpret_cast<Vehicle*>(poolRecords_ +

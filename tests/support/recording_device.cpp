@@ -77,8 +77,8 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 
 HRESULT RecordingDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
                                               DWORD value) {
-    Record(Call(DeviceMethod::SetTextureStageState, stage, static_cast<std::uint32_t>(type),
-                value));
+    Record(
+        Call(DeviceMethod::SetTextureStageState, stage, static_cast<std::uint32_t>(type), value));
     return D3D_OK;
 }
 

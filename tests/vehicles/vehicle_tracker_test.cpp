@@ -85,12 +85,9 @@ struct DropCase {
     std::vector<float> popups;   // the amounts shown
 };
 
-void PrintTo(const DropCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
-class VehicleDropTest : public VehicleTrackerTest,
-                        public testing::WithParamInterface<DropCase> {};
+class VehicleDropTest : public VehicleTrackerTest, public testing::WithParamInterface<DropCase> {};
 
 TEST_P(VehicleDropTest, ShowsDropsOfAtLeastMinDamageAndRecordsEveryHealth) {
     const DropCase& c = GetParam();
@@ -112,21 +109,18 @@ TEST_P(VehicleDropTest, ShowsDropsOfAtLeastMinDamageAndRecordsEveryHealth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VehicleDropTest,
-    testing::Values(DropCase{"FirstSightingShowsNothing", 1.0f, {1000.0f}, {}},
-                    DropCase{"Drop", 1.0f, {1000.0f, 900.0f}, {100.0f}},
-                    DropCase{"ExactlyMinDamage", 1.0f, {1000.0f, 999.0f}, {1.0f}},
-                    DropCase{"RepairIsRecordedSilently", 1.0f, {500.0f, 800.0f, 700.0f}, {100.0f}},
-                    DropCase{"SmallDropsNeverAddUp",
-                             1.0f,
-                             {1000.0f, 999.5f, 999.0f, 998.5f, 998.0f, 997.5f},
-                             {}},
-                    DropCase{"LargerMinDamage", 5.0f, {100.0f, 96.0f, 91.0f}, {5.0f}},
-                    DropCase{"WreckedIsTrackedLikeAnyOther", 1.0f, {100.0f, -50.0f}, {150.0f}},
-                    DropCase{"NaNHealthShowsNothing", 1.0f, {1000.0f, kNaN, 900.0f}, {}},
-                    DropCase{"NaNHealthIsForgottenByTheNextDrop",
-                             1.0f,
-                             {1000.0f, kNaN, 900.0f, 850.0f},
-                             {50.0f}}),
+    testing::Values(
+        DropCase{"FirstSightingShowsNothing", 1.0f, {1000.0f}, {}},
+        DropCase{"Drop", 1.0f, {1000.0f, 900.0f}, {100.0f}},
+        DropCase{"ExactlyMinDamage", 1.0f, {1000.0f, 999.0f}, {1.0f}},
+        DropCase{"RepairIsRecordedSilently", 1.0f, {500.0f, 800.0f, 700.0f}, {100.0f}},
+        DropCase{
+            "SmallDropsNeverAddUp", 1.0f, {1000.0f, 999.5f, 999.0f, 998.5f, 998.0f, 997.5f}, {}},
+        DropCase{"LargerMinDamage", 5.0f, {100.0f, 96.0f, 91.0f}, {5.0f}},
+        DropCase{"WreckedIsTrackedLikeAnyOther", 1.0f, {100.0f, -50.0f}, {150.0f}},
+        DropCase{"NaNHealthShowsNothing", 1.0f, {1000.0f, kNaN, 900.0f}, {}},
+        DropCase{
+            "NaNHealthIsForgottenByTheNextDrop", 1.0f, {1000.0f, kNaN, 900.0f, 850.0f}, {50.0f}}),
     [](const testing::TestParamInfo<DropCase>& info) { return info.param.name; });
 
 TEST_F(VehicleTrackerTest, APopupStartsAboveTheVehicleInTheVehicleStyle) {
@@ -247,9 +241,7 @@ struct BrokenPoolCase {
     void (*breakPool)(FakeHost&);
 };
 
-void PrintTo(const BrokenPoolCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BrokenPoolCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenPoolTest : public VehicleTrackerTest,
                        public testing::WithParamInterface<BrokenPoolCase> {};
@@ -320,9 +312,7 @@ struct ScaleCase {
     float expected;
 };
 
-void PrintTo(const ScaleCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.name; }
 
 class VehicleScaleTest : public VehicleTrackerTest,
                          public testing::WithParamInterface<ScaleCase> {};
@@ -357,9 +347,7 @@ struct BoundsCase {
     bool shown;
 };
 
-void PrintTo(const BoundsCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
 
 class VehicleBoundsTest : public VehicleTrackerTest,
                           public testing::WithParamInterface<BoundsCase> {};
