@@ -19,16 +19,6 @@ namespace {
 
 constexpr float kDefaultDurationSeconds = 1.2f;
 
-std::string_view TrimLeft(std::string_view text, std::string_view blanks) {
-    const std::size_t first = text.find_first_not_of(blanks);
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
-
-std::string_view TrimRight(std::string_view text, std::string_view blanks) {
-    const std::size_t last = text.find_last_not_of(blanks);
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
-
 // The keys of one section, and who hears how each was read (a tool, or nobody).
 struct KeyReader {
     const IniSource& source;

@@ -17,6 +17,8 @@ constexpr std::string_view kLineEndBlanks = " \t\r";
 // What strtol and friends skip before a number.
 constexpr std::string_view kNumberBlanks = " \t\n\v\f\r";
 
+}  // namespace
+
 std::string_view TrimLeft(std::string_view text, std::string_view blanks) {
     const std::size_t first = text.find_first_not_of(blanks);
     return first == std::string_view::npos ? std::string_view{} : text.substr(first);
@@ -26,6 +28,8 @@ std::string_view TrimRight(std::string_view text, std::string_view blanks) {
     const std::size_t last = text.find_last_not_of(blanks);
     return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
 }
+
+namespace {
 
 // --- Line sources -----------------------------------------------------------
 

@@ -106,6 +106,10 @@ std::optional<float> ParseIniFloat(std::string_view text,  // "2e1", ".5", "0x1p
 std::optional<D3DCOLOR> ParseIniColor(std::string_view text,  // "A,R,G,B", low 8 bits each
                                       std::size_t* end = nullptr);
 
+// The text without the leading or trailing characters that are in blanks.
+std::string_view TrimLeft(std::string_view text, std::string_view blanks);
+std::string_view TrimRight(std::string_view text, std::string_view blanks);
+
 // The 62 lines of the default settings file, LF line ends, UTF-8 without BOM.
 extern const std::string_view DefaultSettingsText;
 

@@ -21,10 +21,16 @@
 namespace check::test {
 namespace {
 
-// The loader is the list of keys. It reads exactly the entries of the default
-// file, section by section, in the file's order.
-TEST(LoaderKeys, AreTheEntriesOfTheDefaultFileInOrder) {
-    std::vector<std::pair<std::string, std::string>> inFile;
+struct DefaultEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// The entries of the file the plug-in writes, read line by line with the
+// reader's own line classifier.
+std::vector<DefaultEntry> DefaultFileEntries() {
+    std::vector<DefaultEntry> entries;
     lumora::IniTextLines text{lumora::DefaultSettingsText};
     const lumora::IniLineSource lines = lumora::IniTextLineSource(text);
     std::string line;
@@ -34,8 +40,18 @@ TEST(LoaderKeys, AreTheEntriesOfTheDefaultFileInOrder) {
         if (parsed.kind == lumora::IniLineKind::Header) {
             section.assign(parsed.name);
         } else if (parsed.kind == lumora::IniLineKind::Entry) {
-            inFile.emplace_back(section, std::string(parsed.name));
+            entries.push_back({section, std::string(parsed.name), std::string(parsed.value)});
         }
+    }
+    return entries;
+}
+
+// The loader is the list of keys. It reads exactly the entries of the default
+// file, section by section, in the file's order.
+TEST(LoaderKeys, AreTheEntriesOfTheDefaultFileInOrder) {
+    std::vector<std::pair<std::string, std::string>> inFile;
+    for (const DefaultEntry& entry : DefaultFileEntries()) {
+        inFile.emplace_back(entry.section, entry.key);
     }
     std::vector<std::pair<std::string, std::string>> loaded;
     for (const KeyOutcome& key : LoaderKeys()) {
@@ -240,29 +256,14 @@ TEST(Options, ReadTheCommandLine) {
     EXPECT_EQ(joined.file, "x.ini");
 }
 
-}  // namespace
-}  // namespace check::test
-
-namespace check::test {
-namespace {
-
 // The players' README.txt lists every key the loader reads, in its section,
 // with the value of the shipped Lumora.ini and, for a bounded key, its range.
 TEST(PlayersReadme, ListsEveryKeyWithItsValueAndRange) {
     const std::vector<std::string> readme =
-        Lines(lumora::test::TempDir::Read(LUMORA_SOURCE_DIR "/packaging/README.txt"));
+        SplitLines(lumora::test::TempDir::Read(LUMORA_SOURCE_DIR "/packaging/README.txt"));
     std::map<std::pair<std::string, std::string>, std::string> shipped;
-    lumora::IniTextLines text{lumora::DefaultSettingsText};
-    const lumora::IniLineSource lines = lumora::IniTextLineSource(text);
-    std::string line;
-    std::string section;
-    while (lines.next(lines.state, line)) {
-        const lumora::IniLine parsed = lumora::ClassifyIniLine(line);
-        if (parsed.kind == lumora::IniLineKind::Header) {
-            section.assign(parsed.name);
-        } else if (parsed.kind == lumora::IniLineKind::Entry) {
-            shipped[{section, std::string(parsed.name)}] = std::string(parsed.value);
-        }
+    for (const DefaultEntry& entry : DefaultFileEntries()) {
+        shipped[{entry.section, entry.key}] = entry.value;
     }
     for (const KeyOutcome& key : LoaderKeys()) {
         std::size_t at = 0;

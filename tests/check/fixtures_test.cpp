@@ -32,11 +32,11 @@ TEST_P(Fixture, GivesItsReportLinesAndExitStatus) {
     ASSERT_GE(expected.exitCode, 0) << Stem(name) << ".expected has no exit line";
     const CheckRun run = RunFixture(name);
     EXPECT_EQ(run.exitCode, expected.exitCode) << name << "\n" << run.out << run.err;
-    EXPECT_EQ(FirstMissingLine(expected.lines, Lines(run.out)), "")
+    EXPECT_EQ(FirstMissingLine(expected.lines, SplitLines(run.out)), "")
         << name << ": the report lacks this line, or has it out of order:\n"
         << run.out;
     EXPECT_EQ(run.err, "") << name;
-    for (const std::string& line : Lines(run.out)) {
+    for (const std::string& line : SplitLines(run.out)) {
         EXPECT_LE(Columns(line), kConsoleColumns) << name << ": " << line;
     }
 }
@@ -56,7 +56,7 @@ TEST_P(Fixture, JsonTellsTheSame) {
         ++inJson[finding["check"].get<std::string>()];
     }
     std::map<std::string, int> inText;
-    for (const std::string& line : Lines(text.out)) {
+    for (const std::string& line : SplitLines(text.out)) {
         const std::size_t open = line.rfind(" [");
         if (open == std::string::npos || line.back() != ']') {
             continue;
@@ -74,7 +74,7 @@ TEST_P(Fixture, JsonTellsTheSame) {
     for (const auto& key : report["keys"]) {
         const std::string row = "  " + key["key"].get<std::string>();
         bool shown = false;
-        for (const std::string& line : Lines(text.out)) {
+        for (const std::string& line : SplitLines(text.out)) {
             shown = shown ||
                     (line.rfind(row + " ", 0) == 0 &&
                      line.find(" " + key["value"].get<std::string>() + " ") != std::string::npos);
@@ -170,7 +170,7 @@ TEST(Options, HelpVersionAndChecksNeedNoFile) {
         const CheckRun run = RunIn(folder.File(""), Program(), {option});
         EXPECT_EQ(run.exitCode, 0) << option << run.err;
         EXPECT_FALSE(run.out.empty()) << option;
-        for (const std::string& line : Lines(run.out)) {
+        for (const std::string& line : SplitLines(run.out)) {
             EXPECT_LE(Columns(line), kConsoleColumns) << option << ": " << line;
         }
     }

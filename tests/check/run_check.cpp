@@ -6,22 +6,9 @@
 
 namespace check::test {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 Expected ReadExpected(const std::string& path) {
     Expected expected;
-    for (const std::string& line : Lines(lumora::test::TempDir::Read(path))) {
+    for (const std::string& line : SplitLines(lumora::test::TempDir::Read(path))) {
         if (line.rfind("#", 0) == 0) {
             continue;
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 
 namespace check::test {
 
@@ -49,7 +50,7 @@ struct Expected {
 
 Expected ReadExpected(const std::string& path);
 
-std::vector<std::string> Lines(const std::string& text);
+using lumora::test::SplitLines;
 
 // The first expected line the report doesn't hold, in order after the ones
 // before it; empty when it holds them all.

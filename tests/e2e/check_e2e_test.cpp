@@ -44,7 +44,7 @@ TEST_P(WindowsProgram, GivesTheNativeReport) {
         std::string(LUMORA_CHECK_FIXTURES_DIR) + "/" +
         std::string(GetParam()).substr(0, std::string(GetParam()).size() - 4) + ".expected");
     EXPECT_EQ(windows.exitCode, expected.exitCode) << GetParam();
-    EXPECT_EQ(FirstMissingLine(expected.lines, Lines(windows.out)), "") << windows.out;
+    EXPECT_EQ(FirstMissingLine(expected.lines, SplitLines(windows.out)), "") << windows.out;
 }
 
 // The default file, a faulty one, and one whose reading depends on text mode.

@@ -10,20 +10,12 @@
 
 #include "e2e/simhost_run.h"
 #include "settings/settings_file.h"
+#include "support/text_lines.h"
 
 namespace lumora::e2e {
 namespace {
 
-std::string WithCrLf(std::string_view text) {
-    std::string converted;
-    for (const char c : text) {
-        if (c == '\n') {
-            converted += '\r';
-        }
-        converted += c;
-    }
-    return converted;
-}
+using test::WithCrLf;
 
 // The centre height of the popup's text in a frame: the sprite transform moves
 // the text box's top edge to cy - height / 2 * scale, and the last DrawTextA

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "support/text_lines.h"
+
 namespace lumora::e2e {
 namespace {
 
@@ -18,24 +20,11 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 std::vector<DeviceFrame> ParseDeviceCalls(const std::string& text) {
     std::vector<DeviceFrame> frames;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : test::SplitLines(text)) {
         if (line.rfind("frame ", 0) == 0) {
             frames.push_back(DeviceFrame{std::atoi(line.c_str() + 6), {}});
         } else if (!frames.empty()) {
@@ -175,7 +164,7 @@ RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) cons
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = Slurp(result.outDir + "/output.txt");
-    result.log = Lines(Slurp(result.outDir + "/host-log.txt"));
+    result.log = test::SplitLines(Slurp(result.outDir + "/host-log.txt"));
     result.frames = ParseDeviceCalls(Slurp(result.outDir + "/device-calls.txt"));
     return result;
 }

@@ -7,20 +7,12 @@
 
 #include "e2e/simhost_run.h"
 #include "settings/settings_file.h"
+#include "support/text_lines.h"
 
 namespace lumora::e2e {
 namespace {
 
-std::string WithCrLf(std::string_view text) {
-    std::string converted;
-    for (const char c : text) {
-        if (c == '\n') {
-            converted += '\r';
-        }
-        converted += c;
-    }
-    return converted;
-}
+using test::WithCrLf;
 
 // The order of events around the frame call, from the host log. Our frame
 // callback shows as "lumora": it asks the host for the player (once or twice
