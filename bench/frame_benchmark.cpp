@@ -215,54 +215,47 @@ BENCHMARK(BM_OnFrame)
     ->Args({50, 110})
     ->Unit(benchmark::kMicrosecond);
 
-// What each popup beyond the heavy scene's 50 adds to a frame: frames with 50
-// and with 150 popups in turn, in one scene, so that a machine busy with
-// other work slows both alike. The time is that of both frames; the figure
-// is the counter ns_per_popup, their difference over the 100 extra popups.
-void BM_ExtraPopups(benchmark::State& state) {
-    constexpr std::int32_t kBase = 50;
-    constexpr std::int32_t kMore = 150;
-    Scene scene(kMore, 30);
+// What each extra thing costs a frame: frames with base and with more of
+// them in turn, in one scene, so that a machine busy with other work slows
+// both alike. The time is that of both frames; the figure is the counter
+// named, their difference over the extra ones.
+template <typename Show>
+void MeasureExtra(benchmark::State& state, Scene& scene, Show show, std::int32_t base,
+                  std::int32_t more, const char* counter, std::size_t steadyPopups) {
     scene.Frame();
     scene.allocations = 0;
     double extraNs = 0.0;
     for (auto _ : state) {
-        scene.ShowPopups(kBase);
-        const double base = scene.TimedFrame();
-        scene.ShowPopups(kMore);
-        extraNs += scene.TimedFrame() - base;
+        show(scene, base);
+        const double baseNs = scene.TimedFrame();
+        show(scene, more);
+        extraNs += scene.TimedFrame() - baseNs;
     }
-    state.counters["ns_per_popup"] = PerFrame(extraNs / (kMore - kBase));
+    state.counters[counter] = PerFrame(extraNs / (more - base));
     state.counters["allocs_per_frame"] = PerFrame(static_cast<double>(scene.allocations) / 2.0);
-    if (!scene.Steady(kMore)) {
+    if (!scene.Steady(steadyPopups)) {
         state.SkipWithError("the scene changed between frames");
     }
 }
 
+// Each popup beyond the heavy scene's 50, up to 150.
+void BM_ExtraPopups(benchmark::State& state) {
+    Scene scene(150, 30);
+    MeasureExtra(
+        state, scene, [](Scene& s, std::int32_t n) { s.ShowPopups(n); }, 50, 150, "ns_per_popup",
+        150);
+}
+
 BENCHMARK(BM_ExtraPopups)->Unit(benchmark::kMicrosecond);
 
-// The same for each vehicle in range beyond the heavy scene's 30: frames
-// with 30 and with all 110 of the pool in range, in turn. Vehicles that come
-// into range are first sightings, which cost what a tracked vehicle does
-// short of comparing its health.
+// Each vehicle in range beyond the heavy scene's 30, up to all of the pool.
+// Vehicles that come into range are first sightings, which cost what a
+// tracked vehicle does short of comparing its health.
 void BM_ExtraVehicles(benchmark::State& state) {
-    constexpr std::int32_t kBase = 30;
-    constexpr std::int32_t kMore = kPoolSlots;
-    Scene scene(50, kBase);
-    scene.Frame();
-    scene.allocations = 0;
-    double extraNs = 0.0;
-    for (auto _ : state) {
-        scene.ShowVehicles(kBase);
-        const double base = scene.TimedFrame();
-        scene.ShowVehicles(kMore);
-        extraNs += scene.TimedFrame() - base;
-    }
-    state.counters["ns_per_vehicle"] = PerFrame(extraNs / (kMore - kBase));
-    state.counters["allocs_per_frame"] = PerFrame(static_cast<double>(scene.allocations) / 2.0);
-    if (!scene.Steady(50)) {
-        state.SkipWithError("the scene changed between frames");
-    }
+    Scene scene(50, 30);
+    MeasureExtra(
+        state, scene, [](Scene& s, std::int32_t n) { s.ShowVehicles(n); }, 30, kPoolSlots,
+        "ns_per_vehicle", 50);
 }
 
 BENCHMARK(BM_ExtraVehicles)->Unit(benchmark::kMicrosecond);
