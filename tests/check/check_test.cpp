@@ -187,6 +187,9 @@ struct TextModeCase {
     std::string text;
 };
 
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const TextModeCase& c, std::ostream* os) { *os << c.name; }
+
 class TextMode : public testing::TestWithParam<TextModeCase> {};
 
 TEST_P(TextMode, ReadsAsWindowsDoes) {

@@ -278,6 +278,9 @@ struct BadInput {
     std::string message;
 };
 
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
 class PreviewBadInput : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(PreviewBadInput, OneLineANonZeroExitAndNothingWritten) {

@@ -35,6 +35,9 @@ struct Sequence {
     std::vector<ApngRect> rects;  // stored rectangles of the frames after the first
 };
 
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const Sequence& c, std::ostream* os) { *os << c.name; }
+
 const Image kSky = MakeImage(9, 7, 0x3F6E9E);
 
 class ApngRoundTrip : public ::testing::TestWithParam<Sequence> {};

@@ -21,6 +21,9 @@ struct ResizeCase {
     std::vector<std::uint32_t> expected;  // 0xRRGGBB
 };
 
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
 class ResizeCases : public ::testing::TestWithParam<ResizeCase> {};
 
 TEST_P(ResizeCases, AveragesTheAreaEachPixelCovers) {

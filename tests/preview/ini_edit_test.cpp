@@ -16,6 +16,9 @@ struct EditCase {
     std::string expected;
 };
 
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class IniEdits : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(IniEdits, GoWhereThePluginLooksFirst) {

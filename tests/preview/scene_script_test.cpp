@@ -24,6 +24,9 @@ struct SceneCase {
     std::string error;  // after "scene.txt"; "" when the scene is fine
 };
 
+// Names the case in test listings, in place of its bytes.
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
+
 class SceneCases : public ::testing::TestWithParam<SceneCase> {};
 
 TEST_P(SceneCases, CheckedBeforeAnyHostRuns) {
