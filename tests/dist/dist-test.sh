@@ -61,6 +61,14 @@ cmp -s "$game/Lumora.asi" "$win32/src/Lumora.asi" || fail "Lumora.asi differs fr
     fail "Lumora.asi exports something or imports a DLL a game folder lacks"
 i686-w64-mingw32-objdump -p "$game/Lumora.asi" | grep -q "Resource Directory \[.rsrc\]" ||
     fail "Lumora.asi has no version resource"
+# What the file's properties show: the version resource's strings, UTF-16.
+resource_value() {
+    strings -el "$game/Lumora.asi" | grep -A1 -x "$1" | sed -n 2p
+}
+[ "$(resource_value ProductName)" = Lumora ] || fail "Lumora.asi's product name is not Lumora"
+[ "$(resource_value FileVersion)" = "$("$root/scripts/version.sh")" ] ||
+    fail "Lumora.asi's file version is $(resource_value FileVersion), not scripts/version.sh's"
+[ -n "$(resource_value FileDescription)" ] || fail "Lumora.asi has no file description"
 
 # lumora-check.exe in the unpacked folder, as a player starts it: no
 # arguments, Lumora.ini beside it.
