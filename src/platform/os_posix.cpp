@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -82,34 +81,6 @@ bool IsReadable(std::uintptr_t address, std::size_t size) {
         }
     }
     return true;
-}
-
-// --- Text files -------------------------------------------------------------
-// The C library's streams do the text-mode translation the platform expects.
-
-namespace {
-
-std::FILE* Stream(TextFile* file) { return reinterpret_cast<std::FILE*>(file); }
-
-}  // namespace
-
-TextFile* OpenTextFile(const std::string& path) {
-    return reinterpret_cast<TextFile*>(std::fopen(path.c_str(), "r"));
-}
-
-std::size_t ReadTextFile(TextFile* file, char* buffer, std::size_t size) {
-    return std::fread(buffer, 1, size, Stream(file));
-}
-
-void CloseTextFile(TextFile* file) { std::fclose(Stream(file)); }
-
-bool WriteTextFile(const std::string& path, std::string_view text) {
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
 }
 
 }  // namespace lumora
