@@ -216,10 +216,9 @@ void LoadVehiclePopup(const KeyReader& keys, VehiclePopupConfig& s) {
     s.MaxDist = ReadFloat(keys, "MaxDist", defaults.MaxDist);
 }
 
-// One entry of the colour list: whether it is kept and, for an observer, what
-// of its text the conversions left unread.
-ThresholdVerdict ReadThreshold(std::string_view entry, ColorThreshold& kept,
-                               ThresholdRead* details) {
+// One entry of the colour list: whether it is kept (into details.kept) and
+// what of its text the conversions left unread.
+ThresholdVerdict ReadThreshold(std::string_view entry, ThresholdRead& details) {
     if (entry.empty()) {
         return ThresholdVerdict::Empty;
     }
@@ -229,28 +228,22 @@ ThresholdVerdict ReadThreshold(std::string_view entry, ColorThreshold& kept,
     }
     std::size_t boundEnd = 0;
     const std::string_view boundText = entry.substr(0, colon);
-    const std::optional<float> bound =
-        ParseIniFloat(boundText, details != nullptr ? &boundEnd : nullptr);
+    const std::optional<float> bound = ParseIniFloat(boundText, &boundEnd);
     if (!bound) {
         return ThresholdVerdict::BoundUnreadable;
     }
-    if (details != nullptr) {
-        details->afterBound = boundText.substr(boundEnd);
-    }
+    details.afterBound = boundText.substr(boundEnd);
     if (std::isnan(*bound)) {
         return ThresholdVerdict::BoundNaN;
     }
     std::size_t colorEnd = 0;
     const std::string_view colorText = TrimLeft(entry.substr(colon + 1), " ");
-    const std::optional<D3DCOLOR> color =
-        ParseIniColor(colorText, details != nullptr ? &colorEnd : nullptr);
+    const std::optional<D3DCOLOR> color = ParseIniColor(colorText, &colorEnd);
     if (!color) {
         return ThresholdVerdict::ColorUnreadable;
     }
-    if (details != nullptr) {
-        details->afterColor = colorText.substr(colorEnd);
-    }
-    kept = ColorThreshold{*bound, *color};
+    details.afterColor = colorText.substr(colorEnd);
+    details.kept = ColorThreshold{*bound, *color};
     return ThresholdVerdict::Kept;
 }
 
@@ -278,21 +271,15 @@ void ParseColorThresholds(std::string_view text, std::vector<ColorThreshold>& li
         const std::string_view entry = TrimRight(TrimLeft(rest.substr(0, bar), " \t"), " \t\r");
         rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
 
-        ColorThreshold kept;
-        if (observer == nullptr) {
-            if (ReadThreshold(entry, kept, nullptr) == ThresholdVerdict::Kept) {
-                list.push_back(kept);
-            }
-            continue;
-        }
         ThresholdRead details;
         details.entry = entry;
-        details.verdict = ReadThreshold(entry, kept, &details);
+        details.verdict = ReadThreshold(entry, details);
         if (details.verdict == ThresholdVerdict::Kept) {
-            details.kept = kept;
-            list.push_back(kept);
+            list.push_back(details.kept);
         }
-        observer->onThreshold(observer->context, details);
+        if (observer != nullptr) {
+            observer->onThreshold(observer->context, details);
+        }
     }
     std::sort(list.begin(), list.end(), [](const ColorThreshold& a, const ColorThreshold& b) {
         return a.MaxDamage < b.MaxDamage;
