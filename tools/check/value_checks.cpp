@@ -14,15 +14,10 @@ using lumora::SettingOrigin;
 using lumora::SettingType;
 using lumora::ThresholdVerdict;
 
-std::string_view TrimLeft(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
-}
+constexpr std::string_view kBlanks = " \t";
 
-std::string_view TrimRight(std::string_view text) {
-    const std::size_t last = text.find_last_not_of(" \t");
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
-}
+std::string_view TrimLeft(std::string_view text) { return lumora::TrimLeft(text, kBlanks); }
+std::string_view TrimRight(std::string_view text) { return lumora::TrimRight(text, kBlanks); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

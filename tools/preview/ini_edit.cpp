@@ -1,26 +1,8 @@
 #include "ini_edit.h"
 
+#include "settings/settings_file.h"
+
 namespace preview {
-namespace {
-
-// The section a header line opens, as the plug-in reads it: the text after
-// "[" up to the first "]", after leading blanks; false for other lines.
-bool HeaderName(const std::string& line, std::string& name) {
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] != '[') {
-        return false;
-    }
-    const std::size_t close = line.find(']', start);
-    name =
-        line.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
-    // A header without "]" runs to the end of the line, less its trailing blanks.
-    if (close == std::string::npos) {
-        name.erase(name.find_last_not_of(" \t\r") + 1);
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string WithIniValue(const std::string& text, const std::string& section,
                          const std::string& key, const std::string& value) {
@@ -33,8 +15,9 @@ std::string WithIniValue(const std::string& text, const std::string& section,
         lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
         std::string line = text.substr(lineStart, lineEnd - lineStart);
         line.erase(line.find_last_not_of("\r\n") + 1);
-        std::string name;
-        if (HeaderName(line, name) && name == section) {
+        // The header as the plug-in's reader sees it.
+        const lumora::IniLine parsed = lumora::ClassifyIniLine(line);
+        if (parsed.kind == lumora::IniLineKind::Header && parsed.name == section) {
             std::string result = text.substr(0, lineEnd);
             if (result.back() != '\n') {
                 result += newline;
