@@ -14,12 +14,6 @@ bool DecodeCall(const CallRel32& call, std::uint32_t address, std::uint32_t& tar
     return true;
 }
 
-bool DecodeCallTarget(const std::uint8_t* site, std::uint32_t siteAddress, std::uint32_t& target) {
-    CallRel32 call = {};
-    std::memcpy(&call, site, sizeof call);
-    return DecodeCall(call, siteAddress, target);
-}
-
 bool PatchCode(std::uintptr_t address, const void* bytes, std::size_t size, const void* expected) {
     if (!IsReadable(address, size)) {
         return false;

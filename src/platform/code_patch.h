@@ -36,10 +36,6 @@ constexpr CallRel32 EncodeCall(std::uint32_t address, std::uint32_t target) {
 // are not E8 rel32.
 bool DecodeCall(const CallRel32& call, std::uint32_t address, std::uint32_t& target);
 
-// Reads the five bytes at site (whose address is siteAddress) as a call and
-// gives its target; false when they are not E8 rel32.
-bool DecodeCallTarget(const std::uint8_t* site, std::uint32_t siteAddress, std::uint32_t& target);
-
 // Overwrites size bytes of code at address with bytes. It checks what is
 // there first: the whole range must be readable and, when expected is given,
 // hold exactly those size bytes. Then it opens the range for writing, writes,

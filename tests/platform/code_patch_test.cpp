@@ -13,6 +13,13 @@
 namespace lumora {
 namespace {
 
+// Five bytes of code read as a call instruction, as the hook reads its site.
+CallRel32 CallInBytes(const std::uint8_t (&bytes)[5]) {
+    CallRel32 call = {};
+    std::memcpy(&call, bytes, sizeof call);
+    return call;
+}
+
 TEST(CallRel32, EncodesAndDecodesTargetsCountedFromTheNextInstruction) {
     struct Case {
         const char* name;
@@ -40,7 +47,7 @@ TEST(CallRel32, EncodesAndDecodesTargetsCountedFromTheNextInstruction) {
         std::uint8_t bytes[5];
         std::memcpy(bytes, &call, sizeof bytes);
         decoded = 0;
-        ASSERT_TRUE(DecodeCallTarget(bytes, c.address, decoded)) << c.name;
+        ASSERT_TRUE(DecodeCall(CallInBytes(bytes), c.address, decoded)) << c.name;
         EXPECT_EQ(decoded, c.target) << c.name;
     }
 }
@@ -49,7 +56,7 @@ TEST(CallRel32, AnythingButE8IsNotACall) {
     for (const std::uint8_t opcode : {0xE9, 0xFF, 0x90, 0xC3, 0xEB}) {
         const std::uint8_t bytes[5] = {opcode, 0, 0, 0, 0};
         std::uint32_t target = 0xDEAD;
-        EXPECT_FALSE(DecodeCallTarget(bytes, 0x53E293, target)) << int{opcode};
+        EXPECT_FALSE(DecodeCall(CallInBytes(bytes), 0x53E293, target)) << int{opcode};
         EXPECT_EQ(target, 0xDEADu);
     }
 }
