@@ -1,5 +1,7 @@
 // POSIX stand-ins for the Windows services, so the native tests can run the
 // same code: protections are read from /proc/self/maps and changed with mprotect.
+#include "platform/os.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +9,6 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
-
-#include "platform/os.h"
 
 namespace lumora {
 namespace {

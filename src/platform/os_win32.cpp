@@ -1,8 +1,8 @@
+#include "platform/os.h"
+
 #include <windows.h>
 
 #include <cstring>
-
-#include "platform/os.h"
 
 namespace lumora {
 namespace {

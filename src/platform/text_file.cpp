@@ -1,7 +1,7 @@
 // The settings file through the C library's streams, on every platform.
-#include <cstdio>
-
 #include "platform/os.h"
+
+#include <cstdio>
 
 namespace lumora {
 namespace {
