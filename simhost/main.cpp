@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "host_exit.h"
 #include "scenario.h"
 
 int main(int argc, char** argv) {
@@ -24,12 +25,12 @@ int main(int argc, char** argv) {
     }
     if (options.gameDir.empty() || options.scenarioPath.empty() || options.outDir.empty()) {
         std::fprintf(stderr, "usage: simhost.exe --game-dir DIR --scenario FILE --out DIR\n");
-        return 2;
+        simhost::EndHostProcess(2);
     }
     std::string whyNot;
     if (!simhost::RunScenario(options, whyNot)) {
         std::fprintf(stderr, "simhost: %s\n", whyNot.c_str());
-        return 2;
+        simhost::EndHostProcess(2);
     }
-    return 0;
+    simhost::EndHostProcess(0);
 }
