@@ -37,6 +37,7 @@ struct Run {
     std::uint32_t clockStep = 16;
     bool deviceInCell = true;
     std::vector<std::uint32_t> lastFrame;
+    std::map<std::string, HMODULE> loaded;  // by the name `load` was given
 };
 
 using Words = std::vector<std::string>;
@@ -235,11 +236,42 @@ const std::map<std::string, Command>& Commands() {
              const std::string path = run.options.gameDir + "\\" + w.at(1);
              const HMODULE module = LoadLibraryA(path.c_str());
              const DWORD error = module != nullptr ? 0 : GetLastError();
+             if (module != nullptr) {
+                 run.loaded[w.at(1)] = module;
+             }
              HostLog(module != nullptr
                          ? Format("load %s ok", w.at(1).c_str())
                          : Format("load %s failed error=%lu", w.at(1).c_str(), error));
              return !run.options.afterLoad ||
                     run.options.afterLoad(w.at(1), module != nullptr, error, why);
+         }},
+        {"unload",
+         [](Run& run, const Words& w, std::string& why) {
+             const auto found = run.loaded.find(w.at(1));
+             if (found == run.loaded.end()) {
+                 why = w[1] + " was not loaded";
+                 return false;
+             }
+             const std::string path = run.options.gameDir + "\\" + w[1];
+             const bool freed = FreeLibrary(found->second) != 0;
+             run.loaded.erase(found);
+             HostLog(Format("unload %s %s gone=%s", w[1].c_str(), freed ? "ok" : "failed",
+                            GetModuleHandleA(path.c_str()) == nullptr ? "yes" : "no"));
+             return true;
+         }},
+        {"fault",
+         [](Run&, const Words&, std::string& why) {
+             // A page that allows no access faults on every system; the page
+             // at address 0 is writable under some emulators.
+             auto* page = static_cast<volatile int*>(
+                 VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
+             if (page == nullptr) {
+                 why = "can't make a page to fault on";
+                 return false;
+             }
+             HostLog("fault: writing to a page that allows no access");
+             *page = 1;
+             return true;
          }},
         {"device",
          [](Run& run, const Words& w, std::string& why) {

@@ -14,6 +14,13 @@
 //   locale NAME                   sets the C library's locale (msvcrt's, the
 //                                 plug-in's too), e.g. German_Germany.1252
 //   load Lumora.asi               LoadLibrary of a file in the game folder
+//   unload Lumora.asi             FreeLibrary of a file `load` loaded: the plug-in's
+//                                 own unload in the middle of a game. Hooks it left
+//                                 on the call sites point into freed code, so lay
+//                                 the sites out again (site-code) before a frame
+//   fault                         crashes the host on purpose (a write to a page
+//                                 that allows no access), for the tests that show
+//                                 a crash inside a scenario is reported
 //   device on|off                 the device cell holds the device, or null
 //   player on|off                 FindPlayerPed finds the player, or nothing
 //   camera X Y Z [YAW [FOV]]      metres, degrees

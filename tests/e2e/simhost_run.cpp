@@ -36,6 +36,13 @@ std::vector<DeviceFrame> ParseDeviceCalls(const std::string& text) {
 
 bool KeepFolders() { return std::getenv("LUMORA_KEEP_E2E") != nullptr; }
 
+// Where a host that failed was when it stopped: a crash leaves no message of
+// its own, but the log is written through line by line.
+std::string HostEnding(const RunResult& run) {
+    return "the host exited with status " + std::to_string(run.exitCode) +
+           "; the last line of its log: \"" + (run.log.empty() ? "" : run.log.back()) + "\"\n";
+}
+
 }  // namespace
 
 int DeviceFrame::Count(const std::string& callName) const {
@@ -166,6 +173,9 @@ RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) cons
     result.output = Slurp(result.outDir + "/output.txt");
     result.log = test::SplitLines(Slurp(result.outDir + "/host-log.txt"));
     result.frames = ParseDeviceCalls(Slurp(result.outDir + "/device-calls.txt"));
+    if (result.exitCode != 0) {
+        result.output += HostEnding(result);
+    }
     return result;
 }
 
@@ -182,7 +192,8 @@ std::string Field(const std::string& line, const std::string& key) {
 
 int ExpectGameWentOn(const RunResult& run) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_FALSE(run.LogLines("end").empty()) << "the host never reached the scenario's end";
+    EXPECT_FALSE(run.LogLines("end").empty()) << "the host never reached the scenario's end\n"
+                                              << run.output;
     const std::vector<std::string> frames = run.LogLines("frame ");
     EXPECT_EQ(run.LogLines("host-frame-routine").size(), frames.size());
     // The first frame that went wrong says it all; a long run shouldn't print thousands.

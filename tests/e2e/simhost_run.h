@@ -30,7 +30,8 @@ struct DeviceFrame {
 
 struct RunResult {
     int exitCode = -1;
-    std::string output;            // what the host printed (its errors)
+    std::string output;            // what the host printed (its errors); when it failed, its exit
+                                   // status and the last line of its log
     std::vector<std::string> log;  // host-log.txt, line by line
     std::vector<DeviceFrame> frames;
     std::string outDir;
