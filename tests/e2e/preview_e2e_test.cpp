@@ -326,6 +326,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "Lumora.asi failed to load: not a 32-bit Windows DLL"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
+// The crash is in the simulated game's own code, on purpose; one in the
+// plug-in's code ends the same way. Wine reports the fault on its own first,
+// on the same standard error: the preview's line comes last.
+TEST(Preview, ASimulatedGameThatCrashesDuringTheSceneIsReported) {
+    PlayerFolder player;
+    player.Write("crash.txt", "# crash\nload Lumora.asi\nframe 2\nfault\nframe\n");
+    const auto before = player.Snapshot("");
+
+    const PreviewResult result = player.Run({"--scene", "crash.txt", "--size", "64x64"});
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    const std::string reported =
+        "lumora-preview: the simulated game stopped (exit code 0xc0000005) after \"fault: writing "
+        "to a page that allows no access\"; the plug-in may have crashed it\n";
+    ASSERT_GE(result.err.size(), reported.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - reported.size()), reported) << result.err;
+    EXPECT_EQ(player.Snapshot(""), before);
+}
+
 TEST(Preview, ListsTheBuiltInScenes) {
     PlayerFolder player;
     const PreviewResult result = player.Run({"--list-scenes"});

@@ -11,12 +11,13 @@
 namespace preview {
 namespace {
 
-void WriteFailure(const std::string& outDir, const std::string& reason) {
-    std::FILE* file = std::fopen((outDir + "\\failure.txt").c_str(), "wb");
+HostExit Finish(const std::string& outDir, HostExit exit, const std::string& reason = "") {
+    std::FILE* file = std::fopen((outDir + "\\" + kHostResultFile).c_str(), "wb");
     if (file != nullptr) {
-        std::fputs(reason.c_str(), file);
+        std::fputs(HostResultText(exit, reason).c_str(), file);
         std::fclose(file);
     }
+    return exit;
 }
 
 std::string LoadErrorText(unsigned long error) {
@@ -34,7 +35,7 @@ std::string LoadErrorText(unsigned long error) {
 
 }  // namespace
 
-int RunHostProcess(int argc, char** argv) {
+HostExit RunHostProcess(int argc, char** argv) {
     if (argc != 5) {
         std::fprintf(stderr, "usage: lumora-preview.exe %s GAME_DIR SCENE_FILE OUT_DIR\n",
                      kHostRunFlag);
@@ -49,8 +50,8 @@ int RunHostProcess(int argc, char** argv) {
 
     std::FILE* frames = std::fopen((options.outDir + "\\frames.bin").c_str(), "wb");
     if (frames == nullptr || !StartFrameStream(frames)) {
-        WriteFailure(options.outDir, "can't write the frames file in " + options.outDir);
-        return kHostBroken;
+        return Finish(options.outDir, kHostBroken,
+                      "can't write the frames file in " + options.outDir);
     }
     bool framesWritten = true;
     options.afterFrame = [&](const simhost::FrameView& frame) {
@@ -72,18 +73,15 @@ int RunHostProcess(int argc, char** argv) {
     const bool played = simhost::RunScenario(options, whyNot);
     std::fclose(frames);
     if (!pluginFailure.empty()) {
-        WriteFailure(options.outDir, pluginFailure);
-        return kHostPluginFailed;
+        return Finish(options.outDir, kHostPluginFailed, pluginFailure);
     }
     if (!played) {
-        WriteFailure(options.outDir, whyNot);
-        return kHostSceneFailed;
+        return Finish(options.outDir, kHostSceneFailed, whyNot);
     }
     if (!framesWritten) {
-        WriteFailure(options.outDir, "can't write the frames (disk full?)");
-        return kHostBroken;
+        return Finish(options.outDir, kHostBroken, "can't write the frames (disk full?)");
     }
-    return kHostOk;
+    return Finish(options.outDir, kHostOk);
 }
 
 }  // namespace preview

@@ -6,18 +6,15 @@
 //   lumora-preview.exe --host-run GAME_DIR SCENE_FILE OUT_DIR
 //
 // It writes OUT_DIR/frames.bin (see frame_stream.h) and the host's own log,
-// and on failure one line to OUT_DIR/failure.txt.
+// and last of all OUT_DIR/result.txt (see host_result.h).
+#include "host_result.h"
+
 namespace preview {
 
 inline constexpr const char* kHostRunFlag = "--host-run";
+inline constexpr const char* kHostResultFile = "result.txt";
 
-enum HostExit {
-    kHostOk = 0,
-    kHostPluginFailed = 3,  // the plug-in did not load
-    kHostSceneFailed = 4,   // a line of the scene could not be played
-    kHostBroken = 5,        // no frames file, no device, ...
-};
-
-int RunHostProcess(int argc, char** argv);
+// Plays the scene; the exit code is the result file's.
+HostExit RunHostProcess(int argc, char** argv);
 
 }  // namespace preview

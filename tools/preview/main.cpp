@@ -18,6 +18,7 @@
 
 #include "canvas.h"
 #include "host_child.h"
+#include "host_exit.h"
 #include "options.h"
 #include "outputs.h"
 #include "render_job.h"
@@ -32,12 +33,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitBadInput = 2;
 
-std::string statusFile;
-
 int Finish(int code) {
-    if (!statusFile.empty()) {
-        std::ofstream(statusFile) << code << "\n";
-    }
     std::fflush(stdout);
     std::fflush(stderr);
     return code;
@@ -259,7 +255,7 @@ int Watch(Session& session, Canvas& canvas) {
 
 BOOL WINAPI OnConsoleStop(DWORD) {
     AbortRender();
-    ExitProcess(static_cast<UINT>(Finish(130)));
+    simhost::EndHostProcess(Finish(130));
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -269,7 +265,6 @@ int Run(const std::vector<std::string>& args) {
     if (!ParseOptions(args, options, whyNot)) {
         return BadInput(whyNot);
     }
-    statusFile = options.statusFile;
     if (options.help) {
         std::fputs(kUsage, stdout);
         return Finish(kExitOk);
@@ -349,14 +344,16 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace preview
 
+// Both ways through end with EndHostProcess: the program holds a Direct3D
+// device to the end, as every simulated host does.
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == preview::kHostRunFlag) {
-        return preview::RunHostProcess(argc, argv);
+        simhost::EndHostProcess(preview::RunHostProcess(argc, argv));
     }
     preview::stderrIsTerminal = _isatty(_fileno(stderr)) != 0;
     // Lines end in "\n" alone: a Windows console shows them the same, and
     // scripts reading the output (under Wine too) get no stray "\r".
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    return preview::Run(std::vector<std::string>(argv + 1, argv + argc));
+    simhost::EndHostProcess(preview::Run(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -79,12 +79,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             flag = true;
             continue;
         }
-        std::string* target = name == "--ini"           ? &options.iniPath
-                              : name == "--asi"         ? &options.asiPath
-                              : name == "--scene"       ? &options.scene
-                              : name == "--out"         ? &options.outDir
-                              : name == "--status-file" ? &options.statusFile
-                                                        : nullptr;
+        std::string* target = name == "--ini"     ? &options.iniPath
+                              : name == "--asi"   ? &options.asiPath
+                              : name == "--scene" ? &options.scene
+                              : name == "--out"   ? &options.outDir
+                                                  : nullptr;
         if (target == nullptr && name != "--size") {
             whyNot = "unknown option " + name + " (lumora-preview --help lists them)";
             return false;

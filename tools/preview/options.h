@@ -20,7 +20,6 @@ struct Options {
     bool watch = false;
     bool listScenes = false;
     bool help = false;
-    std::string statusFile;  // where the exit code goes too (for the Linux wrapper)
 };
 
 // False, with a one-line reason, for an option the preview doesn't know, a

@@ -135,10 +135,21 @@ int FramesSoFar(HostRun& run) {
     return static_cast<int>(run.index.entries.size());
 }
 
-// The host's one-line reason, with the scene named and numbered as the
-// player wrote it rather than as the private copy (one line longer) is.
-std::string HostReason(const HostRun& run, const RenderRequest& request) {
-    std::string reason = ReadWholeFile(run.dir + "\\out\\failure.txt");
+// The last line of a host's log: where it was when it stopped.
+std::string LastLogLine(const HostRun& run) {
+    std::istringstream log(ReadWholeFile(run.dir + "\\out\\host-log.txt"));
+    std::string line;
+    std::string last;
+    while (std::getline(log, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) last = line;
+    }
+    return last;
+}
+
+// A host's reason, with the scene named and numbered as the player wrote it
+// rather than as the private copy (one line longer) is.
+std::string ForThePlayer(std::string reason, const HostRun& run, const RenderRequest& request) {
     const std::string prefix = run.scriptPath + ":";
     if (reason.rfind(prefix, 0) == 0) {
         const int line = std::atoi(reason.c_str() + prefix.size());
@@ -151,19 +162,15 @@ std::string HostReason(const HostRun& run, const RenderRequest& request) {
 
 bool Failed(const HostRun& run, const RenderRequest& request, RenderFailure& failure,
             std::string& whyNot) {
-    if (run.exitCode == kHostOk) {
+    const HostVerdict verdict = JudgeHostRun(ReadWholeFile(run.dir + "\\out\\" + kHostResultFile),
+                                             run.exitCode, LastLogLine(run));
+    if (verdict.exit == kHostOk) {
         return false;
     }
-    failure = run.exitCode == kHostPluginFailed  ? RenderFailure::kPlugin
-              : run.exitCode == kHostSceneFailed ? RenderFailure::kScene
+    failure = verdict.exit == kHostPluginFailed  ? RenderFailure::kPlugin
+              : verdict.exit == kHostSceneFailed ? RenderFailure::kScene
                                                  : RenderFailure::kHost;
-    whyNot = HostReason(run, request);
-    if (whyNot.empty()) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%lx", static_cast<unsigned long>(run.exitCode));
-        whyNot = std::string("the simulated game stopped (exit code ") + code +
-                 "); the plug-in may have crashed it";
-    }
+    whyNot = ForThePlayer(verdict.reason, run, request);
     return true;
 }
 
