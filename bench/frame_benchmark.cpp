@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 #include "popups/popup_store.h"
 #include "settings/settings.h"
 #include "support/allocation_counter.h"
@@ -83,7 +83,7 @@ public:
 NullFont nullFont;
 NullSprite nullSprite;
 
-constexpr std::int32_t kPoolSlots = 110;
+constexpr std::int32_t kPoolSlots = test::kGamePoolSlots;
 
 // No target, clock sample, popup or vehicle remembered; the popup list keeps
 // its room.

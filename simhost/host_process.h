@@ -9,6 +9,10 @@
 
 namespace simhost {
 
+// The game's facts, written here a second time on purpose: the host is an
+// independent witness of the plug-in's own copy (src/game/game_facts.h), so a
+// wrong address there must not be agreed with here. Keep them apart.
+//
 // Addresses in the game.
 inline constexpr std::uintptr_t kBuildWordAddress = 0x401000;
 inline constexpr std::uintptr_t kFrameCallSite = 0x53E293;

@@ -11,6 +11,7 @@
 
 namespace {
 
+// The game's frame call, known on its own as another plug-in would know it.
 constexpr std::uintptr_t kFrameCallSite = 0x53E293;
 
 using Routine = std::uint64_t(__cdecl*)();

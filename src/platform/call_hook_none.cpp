@@ -1,6 +1,6 @@
 // Hooks are x86 machine code for the 32-bit game; the native build, which
 // only runs tests, never places one.
-#include "platform/host_events.h"
+#include "platform/call_hook.h"
 
 namespace lumora {
 

@@ -18,8 +18,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/call_hook.h"
 #include "platform/code_patch.h"
-#include "platform/host_events.h"
 #include "platform/os.h"
 
 namespace lumora {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/common.h"
-#include "core/fixed_text.h"
+#include "base/common.h"
+#include "base/fixed_text.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"
 

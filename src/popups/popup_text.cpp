@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/common.h"
-#include "core/static_init.h"
+#include "base/common.h"
+#include "base/static_init.h"
 #include "settings/settings.h"
 
 namespace lumora {

@@ -1,6 +1,6 @@
 #include "render/draw2d.h"
 
-#include "core/host.h"
+#include "game/host.h"
 
 namespace lumora {
 

@@ -6,7 +6,7 @@
 // draw (FillRect, or the popups' text), put the device state back.
 #include <cstddef>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "platform/d3d.h"
 
 namespace lumora {

@@ -1,7 +1,7 @@
 #include "render/health_bar.h"
 
-#include "core/common.h"
-#include "core/host.h"
+#include "base/common.h"
+#include "game/host.h"
 #include "render/draw2d.h"
 #include "settings/settings.h"
 

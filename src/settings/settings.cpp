@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/common.h"
-#include "core/static_init.h"
+#include "base/common.h"
+#include "base/static_init.h"
 #include "settings/settings_file.h"
 
 namespace lumora {

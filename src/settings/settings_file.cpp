@@ -6,7 +6,7 @@
 #include <exception>
 #include <limits>
 
-#include "core/fixed_text.h"
+#include "base/fixed_text.h"
 #include "platform/os.h"
 
 namespace lumora {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/common.h"
-#include "core/static_init.h"
+#include "base/common.h"
+#include "base/static_init.h"
 #include "popups/popup_store.h"
 #include "render/draw2d.h"
 #include "settings/settings.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/host.h"
+#include "game/host.h"
 
 namespace lumora {
 

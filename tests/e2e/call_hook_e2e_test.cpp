@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/simhost_run.h"
-#include "platform/host_events.h"
+#include "game/host_events.h"
 
 namespace lumora::e2e {
 namespace {

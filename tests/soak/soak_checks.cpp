@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 #include "popups/popup_pass.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"

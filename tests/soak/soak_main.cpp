@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 #include "popups/popup_store.h"
 #include "soak/soak_checks.h"
 #include "soak/soak_world.h"

@@ -13,14 +13,14 @@
 #include <random>
 #include <vector>
 
-#include "core/common.h"
-#include "core/host.h"
+#include "base/common.h"
+#include "game/host.h"
 #include "support/fake_host.h"
 #include "support/recording_device.h"
 
 namespace lumora::soak {
 
-inline constexpr std::int32_t kPoolSlots = 110;  // the game's own vehicle pool
+inline constexpr std::int32_t kPoolSlots = test::kGamePoolSlots;
 inline constexpr int kPeds = 6;
 // Room for the D3DX calls of a few hundred popups with the thickest outline.
 inline constexpr std::size_t kReservedD3dxCalls = std::size_t{1} << 16;

@@ -13,10 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/common.h"
-#include "core/host.h"
+#include "base/common.h"
+#include "game/host.h"
 
 namespace lumora::test {
+
+// The slots of the game's own vehicle pool.
+inline constexpr std::int32_t kGamePoolSlots = 110;
 
 class FakeHost {
 public:

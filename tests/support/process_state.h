@@ -5,7 +5,7 @@
 // way for the next test.
 #include <vector>
 
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 #include "popups/popup_store.h"
 #include "support/fake_d3dx.h"
 #include "support/settings_scope.h"

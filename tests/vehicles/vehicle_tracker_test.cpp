@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 #include "popups/popup_store.h"
 #include "settings/settings.h"
 #include "support/fake_host.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 #include "popups/popup_store.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"

@@ -3,8 +3,8 @@
 // at 0x53E293 has returned.
 #include <cstdint>
 
-#include "core/common.h"
-#include "core/host.h"
+#include "base/common.h"
+#include "game/host.h"
 
 namespace lumora {
 

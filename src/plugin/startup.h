@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host_events.h"
+#include "platform/call_hook.h"
 
 namespace lumora {
 
@@ -38,10 +38,8 @@ StartupSteps HostStartupSteps();
 // PatchEvent and OnFrame on FrameEvent.
 void RunStartup(const StartupSteps& steps);
 
-// The host code patch: a short jump (0xEB) at 0x53E1EC, written again on every
-// firing of PatchEvent.
-inline constexpr std::uintptr_t kHostPatchAddress = 0x53E1EC;
-inline constexpr std::uint8_t kHostPatchByte = 0xEB;
+// The host code patch (kHostPatchByte at kHostPatchAddress), written again on
+// every firing of PatchEvent.
 void ApplyHostPatch();
 
 // Stores value at a host code address, opening the page for writing and

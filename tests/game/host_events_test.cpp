@@ -1,4 +1,4 @@
-#include "platform/host_events.h"
+#include "game/host_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
-#include "platform/host_events.h"
+#include "game/host_events.h"
 
 #include <cstring>
 
+#include "game/game_facts.h"
 #include "platform/os.h"
 
 namespace lumora {
 
 // Plain records: ready before any constructor of ours runs.
-HostEvent FrameEvent = {0x53E293, {}, 0, false, 0, 0, {}};
-HostEvent PatchEvent = {0x748CFB, {}, 0, false, 0, 0, {}};
+HostEvent FrameEvent = {kFrameCallSite, {}, 0, false, 0, 0, {}};
+HostEvent PatchEvent = {kPatchCallSite, {}, 0, false, 0, 0, {}};
 
 namespace {
 
@@ -44,16 +45,6 @@ void AddCallbackAfter(HostEvent& event, HostCallback callback) {
         if (HostIsSupportedBuild()) {
             PlaceCallHook(event);
         }
-    }
-}
-
-void RunHostEventCallbacks(const HostEvent& event) {
-    try {
-        for (int i = 0; i < event.callbackCount; ++i) {
-            event.callbacks[i]();
-        }
-    } catch (...) {
-        // The rest of this execution's callbacks are skipped; the game goes on.
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Everything the overlay takes from the game, GTA-SA 1.0 (loaded at 0x400000).
+// Everything the overlay takes from the game, GTA-SA 1.0, at the addresses and
+// offsets of game_facts.h.
 //
-// The game's records are only ever read, through the offsets below, and are
+// The game's records are only ever read, through those offsets, and are
 // never kept beyond a frame except as identities (their addresses). Pointers
 // inside the game's records are 32-bit, so they are read as HostAddress.
 //
@@ -11,7 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/common.h"
+#include "base/common.h"
+#include "game/game_facts.h"
 #include "platform/d3d.h"
 
 #if defined(_WIN32)
@@ -46,28 +48,8 @@ struct HostLayout {
 };
 
 inline constexpr HostLayout kGtaSa10Layout = {
-    0xC97C28,  // device
-    0xB7CB84,  // clock
-    0xB6F028,  // camera
-    0xB74494,  // vehicle pool
-    0x56E210,  // FindPlayerPed
-    0x70CE30,  // world-to-screen
+    kDeviceCell, kClockCell, kCameraObject, kVehiclePoolCell, kFindPlayerPed, kWorldToScreen,
 };
-
-// Record fields.
-inline constexpr std::uint32_t kEntityPositionOffset = 0x04;  // Vec3, used without a matrix
-inline constexpr std::uint32_t kEntityMatrixOffset = 0x14;    // HostAddress of the matrix
-inline constexpr std::uint32_t kMatrixPositionOffset = 0x30;  // Vec3 in the matrix
-inline constexpr std::uint32_t kPedHealthOffset = 0x540;      // float
-inline constexpr std::uint32_t kPedArmourOffset = 0x548;      // float
-inline constexpr std::uint32_t kPedVehicleOffset = 0x58C;     // HostAddress of a Vehicle
-inline constexpr std::uint32_t kPedTargetOffset = 0x79C;      // HostAddress of an Entity
-inline constexpr std::uint32_t kVehicleHealthOffset = 0x4C0;  // float
-inline constexpr std::uint32_t kPoolSlotsOffset = 0x0;        // HostAddress of the first Vehicle
-inline constexpr std::uint32_t kPoolFlagsOffset = 0x4;        // HostAddress of one byte per slot
-inline constexpr std::uint32_t kPoolCountOffset = 0x8;        // signed 32-bit
-inline constexpr std::uint32_t kVehicleRecordStride = 0xA18;
-inline constexpr std::uint8_t kPoolSlotEmptyBit = 0x80;
 
 // The layout in use: the game's, unless a test put its own in place.
 const HostLayout& ActiveHostLayout();

@@ -1,4 +1,4 @@
-#include "core/fixed_text.h"
+#include "base/fixed_text.h"
 
 #include <bit>
 #include <cstddef>

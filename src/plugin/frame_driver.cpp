@@ -1,4 +1,4 @@
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/host.h"
+#include "game/host.h"
 
 namespace lumora {
 namespace {

@@ -1,11 +1,13 @@
-#include "core/startup.h"
+#include "plugin/startup.h"
 
 #include <cstdlib>
 
-#include "core/frame_driver.h"
-#include "core/static_init.h"
+#include "base/static_init.h"
+#include "game/game_facts.h"
+#include "game/host_events.h"
 #include "platform/code_patch.h"
 #include "platform/os.h"
+#include "plugin/frame_driver.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 

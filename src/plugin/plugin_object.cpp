@@ -1,8 +1,8 @@
 // The one Plugin object of the loaded library. Its construction, last of the
 // plug-in's static initialisation, is the start-up. Only the plug-in links
 // this file: the native tests run the start-up steps on their own terms.
-#include "core/startup.h"
-#include "core/static_init.h"
+#include "base/static_init.h"
+#include "plugin/startup.h"
 
 namespace lumora {
 

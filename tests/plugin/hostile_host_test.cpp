@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "core/frame_driver.h"
+#include "plugin/frame_driver.h"
 #include "popups/popup_store.h"
 #include "support/fake_d3dx.h"
 #include "support/fake_host.h"

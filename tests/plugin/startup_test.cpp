@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "plugin/startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_driver.h"
 #include "platform/os.h"
+#include "plugin/frame_driver.h"
 
 namespace lumora {
 namespace {
