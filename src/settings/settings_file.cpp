@@ -153,6 +153,34 @@ std::string FloatToText(float value) {
     return end == nullptr ? std::string() : std::string(buffer, end);
 }
 
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of a hex float's body after its "0x", as C reads it: hex
+// digits, a '.', hex digits, then a 'p' with one optional sign and decimal
+// digits, or else nothing of the 'p'. The standard library's hex reading
+// takes "p+-3" as an exponent too, so it is only handed this much.
+std::size_t HexFloatBodyLength(std::string_view body) {
+    std::size_t at = 0;
+    while (at < body.size() && IsHexDigit(body[at])) ++at;
+    if (at < body.size() && body[at] == '.') {
+        ++at;
+        while (at < body.size() && IsHexDigit(body[at])) ++at;
+    }
+    if (at < body.size() && (body[at] == 'p' || body[at] == 'P')) {
+        std::size_t exponent = at + 1;
+        if (exponent < body.size() && (body[exponent] == '+' || body[exponent] == '-')) {
+            ++exponent;
+        }
+        const std::size_t digits = exponent;
+        while (exponent < body.size() && IsDigit(body[exponent])) ++exponent;
+        if (exponent > digits) {
+            return exponent;
+        }
+    }
+    return at;
+}
+
 void StoreEnd(std::size_t* end, std::size_t value) {
     if (end != nullptr) {
         *end = value;
@@ -237,9 +265,10 @@ std::optional<float> ParseIniFloat(std::string_view text, std::size_t* end) {
     // After "0x" only a hex digit or '.' goes on: from_chars would also take a
     // '-', "inf" or "nan" there, none of which is part of a hex float.
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-                     (std::isxdigit(static_cast<unsigned char>(text[2])) || text[2] == '.');
+                     (IsHexDigit(text[2]) || text[2] == '.');
     if (hex) {
-        result = std::from_chars(text.data() + 2, text.data() + text.size(), value,
+        const std::string_view body = text.substr(2);
+        result = std::from_chars(body.data(), body.data() + HexFloatBodyLength(body), value,
                                  std::chars_format::hex);
     }
     if (!hex || result.ec == std::errc::invalid_argument) {
@@ -277,36 +306,60 @@ std::optional<D3DCOLOR> ParseIniColor(std::string_view text, std::size_t* end) {
     return static_cast<D3DCOLOR>(packed);
 }
 
+namespace {
+
+// Notes what a conversion made of the text, when asked.
+void NoteConversion(IniReadDetails* details, bool converted, std::size_t textRead) {
+    if (details != nullptr) {
+        details->converted = converted;
+        details->textRead = textRead;
+    }
+}
+
+}  // namespace
+
 std::string ReadIniString(const IniSource& source, std::string_view section, std::string_view key,
-                          const std::string& defaultValue) {
+                          const std::string& defaultValue, IniReadDetails* details) {
     std::optional<std::string> value = source.lookup(source.origin, section, key);
+    if (details != nullptr) {
+        details->present = value.has_value();
+        details->text = value.value_or(std::string());
+    }
     return value ? std::move(*value) : defaultValue;
 }
 
 std::int32_t ReadIniInt(const IniSource& source, std::string_view section, std::string_view key,
-                        std::int32_t defaultValue) {
-    const std::string text = ReadIniString(source, section, key, std::to_string(defaultValue));
-    return ParseIniInt(text).value_or(defaultValue);
+                        std::int32_t defaultValue, IniReadDetails* details) {
+    const std::string text =
+        ReadIniString(source, section, key, std::to_string(defaultValue), details);
+    std::size_t end = 0;
+    const std::optional<std::int32_t> value = ParseIniInt(text, &end);
+    NoteConversion(details, value.has_value(), end);
+    return value.value_or(defaultValue);
 }
 
 float ReadIniFloat(const IniSource& source, std::string_view section, std::string_view key,
-                   float defaultValue) {
-    const std::string text = ReadIniString(source, section, key, FloatToText(defaultValue));
-    return ParseIniFloat(text).value_or(defaultValue);
+                   float defaultValue, IniReadDetails* details) {
+    const std::string text =
+        ReadIniString(source, section, key, FloatToText(defaultValue), details);
+    std::size_t end = 0;
+    const std::optional<float> value = ParseIniFloat(text, &end);
+    NoteConversion(details, value.has_value(), end);
+    return value.value_or(defaultValue);
 }
 
 bool ReadIniBool(const IniSource& source, std::string_view section, std::string_view key,
-                 bool defaultValue) {
-    return ReadIniInt(source, section, key, defaultValue ? 1 : 0) != 0;
+                 bool defaultValue, IniReadDetails* details) {
+    return ReadIniInt(source, section, key, defaultValue ? 1 : 0, details) != 0;
 }
 
 D3DCOLOR ReadIniColor(const IniSource& source, std::string_view section, std::string_view key,
-                      D3DCOLOR fallback) {
-    const std::string text = ReadIniString(source, section, key, std::string());
-    if (text.empty()) {
-        return fallback;
-    }
-    return ParseIniColor(text).value_or(fallback);
+                      D3DCOLOR fallback, IniReadDetails* details) {
+    const std::string text = ReadIniString(source, section, key, std::string(), details);
+    std::size_t end = 0;
+    const std::optional<D3DCOLOR> value = text.empty() ? std::nullopt : ParseIniColor(text, &end);
+    NoteConversion(details, value.has_value(), end);
+    return value.value_or(fallback);
 }
 
 void WriteDefaultSettingsFile(const std::string& path) {

@@ -79,21 +79,30 @@ IniSource IniTextSource(std::string_view text);
 // A file that can't be opened reads as a text without entries.
 IniSource IniFileSource(std::string_view path);
 
+// What a read found, for a tool that explains a load; the plug-in asks for
+// nothing and gets the same values.
+struct IniReadDetails {
+    bool present = false;      // the source has an entry for the key
+    std::string text;          // present: the entry's value text
+    bool converted = false;    // numbers and colours: the text converted
+    std::size_t textRead = 0;  // converted: how much of the text the conversion read
+};
+
 // The value text of key in section, or defaultValue when the source has no
 // such entry. A present key with nothing after '=' gives "".
 std::string ReadIniString(const IniSource& source, std::string_view section, std::string_view key,
-                          const std::string& defaultValue);
+                          const std::string& defaultValue, IniReadDetails* details = nullptr);
 
 // Typed reads. A number that can't be read (no digits, out of the type's
 // range) keeps the default, as a colour that can't be read does.
 std::int32_t ReadIniInt(const IniSource& source, std::string_view section, std::string_view key,
-                        std::int32_t defaultValue);
+                        std::int32_t defaultValue, IniReadDetails* details = nullptr);
 float ReadIniFloat(const IniSource& source, std::string_view section, std::string_view key,
-                   float defaultValue);
+                   float defaultValue, IniReadDetails* details = nullptr);
 bool ReadIniBool(const IniSource& source, std::string_view section, std::string_view key,
-                 bool defaultValue);
+                 bool defaultValue, IniReadDetails* details = nullptr);
 D3DCOLOR ReadIniColor(const IniSource& source, std::string_view section, std::string_view key,
-                      D3DCOLOR fallback);
+                      D3DCOLOR fallback, IniReadDetails* details = nullptr);
 
 // The conversions behind the typed reads, on a value text. Each reads a prefix
 // and ignores the rest of the text, as the file format promises users; end,
