@@ -84,6 +84,11 @@ void RebaseTable(const Vehicle* first) {
 void PrepareTables(const Vehicle* first, std::int32_t count) {
     const auto slotCount = static_cast<std::size_t>(count);
     if (LastHealth.slots.size() < slotCount) {
+        // Both grow, or neither: the walk indexes both by slot. Room for both
+        // is made before either grows, so an allocation that fails (and the
+        // event guard swallows) leaves them the same size.
+        LastHealth.slots.reserve(slotCount);
+        SeenThisFrame.reserve(slotCount);
         LastHealth.slots.resize(slotCount);
         SeenThisFrame.resize(slotCount);
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "plugin/frame_driver.h"
 #include "popups/popup_store.h"
@@ -141,6 +142,40 @@ TEST_F(FrameAllocationTest, TheVehicleTablesFollowTheLargestSlotCount) {
         EXPECT_EQ(FrameAllocations(), 0) << count << " slots";
     }
     EXPECT_EQ(test::TrackedVehicles().size(), 8u);
+}
+
+// The pool grows while memory runs out: the poll throws (the host event's
+// guard would swallow it), and whichever table failed to grow, both keep one
+// size, so later polls index both within bounds.
+TEST_F(FrameAllocationTest, TheVehicleTablesGrowTogetherOrNotAtAll) {
+    for (const long failing : {1L, 2L}) {
+        SCOPED_TRACE(failing);
+        FreshProcessState::Reset();
+        host_.AddVehiclePool(40);
+        for (std::int32_t slot = 0; slot < 40; ++slot) {
+            host_.SetPosition(host_.PoolVehicle(slot), {0.0f, 5.0f, 0.0f});
+            host_.SetVehicleHealth(host_.PoolVehicle(slot), 1000.0f);
+        }
+        host_.SetSlotCount(4);
+        PollVehicleDamage(player_);
+
+        host_.SetSlotCount(40);
+        test::FailAllocation(failing);
+        StartCountingAllocations();
+        EXPECT_THROW(PollVehicleDamage(player_), std::bad_alloc);
+        StopCountingAllocations();
+        test::FailAllocation(0);
+        EXPECT_EQ(LastHealth.slots.size(), SeenThisFrame.size());
+
+        for (std::int32_t slot = 0; slot < 40; ++slot) {
+            host_.SetVehicleHealth(host_.PoolVehicle(slot), 900.0f);
+        }
+        PollVehicleDamage(player_);
+        PollVehicleDamage(player_);
+        EXPECT_EQ(LastHealth.slots.size(), 40u);
+        EXPECT_EQ(SeenThisFrame.size(), 40u);
+        EXPECT_EQ(test::TrackedVehicles().size(), 40u);
+    }
 }
 
 TEST_F(FrameAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {

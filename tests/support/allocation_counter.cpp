@@ -8,10 +8,11 @@ namespace {
 
 bool counting = false;
 long allocations = 0;
+long failing = 0;
 
 void* Allocate(std::size_t size) {
-    if (counting) {
-        ++allocations;
+    if (counting && ++allocations == failing) {
+        throw std::bad_alloc();
     }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
@@ -39,5 +40,7 @@ long StopCountingAllocations() {
     counting = false;
     return allocations;
 }
+
+void FailAllocation(long n) { failing = n; }
 
 }  // namespace lumora::test

@@ -12,4 +12,9 @@ void StartCountingAllocations();
 // Stops counting and gives the allocations made since the start.
 long StopCountingAllocations();
 
+// While counting, the allocation numbered n since the start (1 for the first)
+// throws std::bad_alloc, as a full address space would; 0 fails none. Starting
+// to count again keeps it.
+void FailAllocation(long n);
+
 }  // namespace lumora::test
