@@ -1,6 +1,7 @@
 // A whole settings file, as a player might have edited it, read into the three
 // settings records. Whatever the text, every bounded key ends within its
-// bounds and the threshold list is sorted, with no bound that is NaN.
+// bounds (PopupScaleIn may also be NaN, which means no scale-in) and the
+// threshold list is sorted, with no bound that is NaN.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckBounded(damagePopup.OutlineSize, 0, 4, "OutlineSize");
     CheckBounded(damagePopup.AnimMode, 0, 5, "AnimMode");
     CheckBounded(vehiclePopup.FontSize, 6, 72, "[VehiclePopup] FontSize");
-    CheckBounded(damagePopup.PopupScaleIn, 0.0f, 1.0f, "PopupScaleIn");
+    if (!std::isnan(damagePopup.PopupScaleIn)) {
+        CheckBounded(damagePopup.PopupScaleIn, 0.0f, 1.0f, "PopupScaleIn");
+    }
     CheckBounded(damagePopup.PopupScaleOut, 0.0f, 1.0f, "PopupScaleOut");
     CheckBounded(damagePopup.PopupScaleStartSize, 0.01f, 4.0f, "PopupScaleStartSize");
     CheckBounded(damagePopup.PopupScaleEndSize, 0.01f, 4.0f, "PopupScaleEndSize");

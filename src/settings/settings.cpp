@@ -17,51 +17,43 @@ VehiclePopupConfig VehiclePopupSettings;
 
 namespace {
 
-constexpr float kDefaultDurationSeconds = 1.2f;
-
 // The keys of one section, and who hears how each was read (a tool, or nobody).
 struct KeyReader {
     const IniSource& source;
     std::string_view section;
     const SettingsObserver* observer;
+
+    // Where a typed read puts what it found: nowhere for the plug-in.
+    IniReadDetails* DetailsFor(IniReadDetails& details) const {
+        return observer != nullptr ? &details : nullptr;
+    }
 };
 
-// Tells the observer what became of a key: whether the file had it, whether
-// the conversion read its text, and whether a bound changed the value. Only
-// tools pass an observer, so this stays out of the plug-in's way.
-[[gnu::cold]] void Observe(const KeyReader& keys, std::string_view key, SettingRead report) {
+// Whether a bound changed the value read; a NaN that passes a bound is unchanged.
+bool Changed(double read, double used) {
+    return read != used && !(std::isnan(read) && std::isnan(used));
+}
+
+// Tells the observer what became of a key, from what the typed read found:
+// whether the file had it, whether its text converted (numbers and colours;
+// readable says whether the loader took the value), and whether a bound
+// changed it. Only tools pass an observer, so this stays out of the plug-in's
+// way.
+[[gnu::cold]] void Report(const KeyReader& keys, std::string_view key, SettingRead report,
+                          const IniReadDetails& details, bool readable) {
     report.section = keys.section;
     report.key = key;
-    const std::optional<std::string> text =
-        keys.source.lookup(keys.source.origin, keys.section, key);
-    if (!text) {
+    if (!details.present) {
         report.origin = SettingOrigin::Missing;
-        keys.observer->onKey(keys.observer->context, report);
-        return;
+    } else {
+        report.text = details.text;
+        report.textRead = details.textRead;
+        report.origin =
+            !readable ? (report.type == SettingType::Color ? SettingOrigin::FallbackColor
+                                                           : SettingOrigin::Unreadable)
+            : report.bounded && Changed(report.read, report.used) ? SettingOrigin::Clamped
+                                                                  : SettingOrigin::File;
     }
-    report.text = *text;
-    bool readable = true;
-    switch (report.type) {
-        case SettingType::Color:
-            readable = ParseIniColor(*text, &report.textRead).has_value();
-            break;
-        case SettingType::Float: {
-            // A bounded key reads NaN as no number at all.
-            const std::optional<float> value = ParseIniFloat(*text, &report.textRead);
-            readable = value && !(report.bounded && std::isnan(*value));
-            break;
-        }
-        case SettingType::Bool:
-        case SettingType::Int:
-            readable = ParseIniInt(*text, &report.textRead).has_value();
-            break;
-        default:
-            break;
-    }
-    report.origin = !readable ? (report.type == SettingType::Color ? SettingOrigin::FallbackColor
-                                                                   : SettingOrigin::Unreadable)
-                    : report.bounded && report.read != report.used ? SettingOrigin::Clamped
-                                                                   : SettingOrigin::File;
     keys.observer->onKey(keys.observer->context, report);
 }
 
@@ -84,18 +76,22 @@ SettingRead BoundedRead(SettingType type, double read, double used, double lo, d
 // Out of line, so that each of the keys costs the plug-in a call, not the
 // observer's code.
 [[gnu::noinline]] bool ReadBool(const KeyReader& keys, std::string_view key, bool defaultValue) {
-    const bool value = ReadIniBool(keys.source, keys.section, key, defaultValue);
+    IniReadDetails details;
+    const bool value =
+        ReadIniBool(keys.source, keys.section, key, defaultValue, keys.DetailsFor(details));
     if (keys.observer != nullptr) {
-        Observe(keys, key, NumberRead(SettingType::Bool, value, value));
+        Report(keys, key, NumberRead(SettingType::Bool, value, value), details, details.converted);
     }
     return value;
 }
 
 [[gnu::noinline]] std::int32_t ReadInt(const KeyReader& keys, std::string_view key,
                                        std::int32_t defaultValue) {
-    const std::int32_t value = ReadIniInt(keys.source, keys.section, key, defaultValue);
+    IniReadDetails details;
+    const std::int32_t value =
+        ReadIniInt(keys.source, keys.section, key, defaultValue, keys.DetailsFor(details));
     if (keys.observer != nullptr) {
-        Observe(keys, key, NumberRead(SettingType::Int, value, value));
+        Report(keys, key, NumberRead(SettingType::Int, value, value), details, details.converted);
     }
     return value;
 }
@@ -103,42 +99,57 @@ SettingRead BoundedRead(SettingType type, double read, double used, double lo, d
 [[gnu::noinline]] std::int32_t ReadBoundedInt(const KeyReader& keys, std::string_view key,
                                               std::int32_t defaultValue, std::int32_t lo,
                                               std::int32_t hi) {
-    const std::int32_t read = ReadIniInt(keys.source, keys.section, key, defaultValue);
+    IniReadDetails details;
+    const std::int32_t read =
+        ReadIniInt(keys.source, keys.section, key, defaultValue, keys.DetailsFor(details));
     const std::int32_t value = Clamp(read, lo, hi);
     if (keys.observer != nullptr) {
-        Observe(keys, key, BoundedRead(SettingType::Int, read, value, lo, hi));
+        Report(keys, key, BoundedRead(SettingType::Int, read, value, lo, hi), details,
+               details.converted);
     }
     return value;
 }
 
 [[gnu::noinline]] float ReadFloat(const KeyReader& keys, std::string_view key, float defaultValue) {
-    const float value = ReadIniFloat(keys.source, keys.section, key, defaultValue);
+    IniReadDetails details;
+    const float value =
+        ReadIniFloat(keys.source, keys.section, key, defaultValue, keys.DetailsFor(details));
     if (keys.observer != nullptr) {
-        Observe(keys, key, NumberRead(SettingType::Float, value, value));
+        Report(keys, key, NumberRead(SettingType::Float, value, value), details, details.converted);
     }
     return value;
 }
 
-// A bounded key holds a value within its bounds: a NaN, which Clamp would pass
-// through, reads like text that is not a number and keeps the default.
+// What a bounded float key makes of a NaN, which Clamp passes through.
+enum class NanRead {
+    PassesTheBounds,  // stored as NaN
+    KeepsTheDefault,  // read like text that is not a number
+};
+
 [[gnu::noinline]] float ReadBoundedFloat(const KeyReader& keys, std::string_view key,
-                                         float defaultValue, float lo, float hi) {
-    const float read = ReadIniFloat(keys.source, keys.section, key, defaultValue);
-    const float value = Clamp(std::isnan(read) ? defaultValue : read, lo, hi);
+                                         float defaultValue, float lo, float hi, NanRead nan) {
+    IniReadDetails details;
+    const float read =
+        ReadIniFloat(keys.source, keys.section, key, defaultValue, keys.DetailsFor(details));
+    const bool nanRefused = std::isnan(read) && nan == NanRead::KeepsTheDefault;
+    const float value = Clamp(nanRefused ? defaultValue : read, lo, hi);
     if (keys.observer != nullptr) {
-        Observe(keys, key, BoundedRead(SettingType::Float, read, value, lo, hi));
+        Report(keys, key, BoundedRead(SettingType::Float, read, value, lo, hi), details,
+               details.converted && !nanRefused);
     }
     return value;
 }
 
 [[gnu::noinline]] D3DCOLOR ReadColor(const KeyReader& keys, std::string_view key,
                                      D3DCOLOR fallback) {
-    const D3DCOLOR value = ReadIniColor(keys.source, keys.section, key, fallback);
+    IniReadDetails details;
+    const D3DCOLOR value =
+        ReadIniColor(keys.source, keys.section, key, fallback, keys.DetailsFor(details));
     if (keys.observer != nullptr) {
         SettingRead report;
         report.type = SettingType::Color;
         report.color = value;
-        Observe(keys, key, report);
+        Report(keys, key, report, details, details.converted);
     }
     return value;
 }
@@ -146,12 +157,14 @@ SettingRead BoundedRead(SettingType type, double read, double used, double lo, d
 // FontName and the colour list's text: whatever follows the '=' is the value.
 [[gnu::noinline]] std::string ReadString(const KeyReader& keys, std::string_view key,
                                          SettingType type, const std::string& defaultValue) {
-    std::string value = ReadIniString(keys.source, keys.section, key, defaultValue);
+    IniReadDetails details;
+    std::string value =
+        ReadIniString(keys.source, keys.section, key, defaultValue, keys.DetailsFor(details));
     if (keys.observer != nullptr) {
         SettingRead report;
         report.type = type;
         report.stored = value;
-        Observe(keys, key, report);
+        Report(keys, key, report, details, true);
     }
     return value;
 }
@@ -190,16 +203,21 @@ void LoadDamagePopup(const KeyReader& keys, DamagePopupConfig& s) {
     s.OutlineColor = ReadColor(keys, "OutlineColor", s.OutlineColor);
     s.OutlineSize = ReadBoundedInt(keys, "OutlineSize", defaults.OutlineSize, 0, 4);
     s.FloatSpeed = ReadFloat(keys, "FloatSpeed", defaults.FloatSpeed);
-    s.DurationMs = ReadFloat(keys, "Duration", kDefaultDurationSeconds) * 1000.0f;
+    s.DurationMs = ReadFloat(keys, "Duration", defaults.DurationMs / 1000.0f) * 1000.0f;
     s.OffsetY = ReadFloat(keys, "OffsetY", defaults.OffsetY);
     s.DistanceScale = ReadBool(keys, "DistanceScale", defaults.DistanceScale);
     s.AnimMode = ReadBoundedInt(keys, "AnimMode", defaults.AnimMode, 0, 5);
-    s.PopupScaleIn = ReadBoundedFloat(keys, "PopupScaleIn", defaults.PopupScaleIn, 0.0f, 1.0f);
-    s.PopupScaleOut = ReadBoundedFloat(keys, "PopupScaleOut", defaults.PopupScaleOut, 0.0f, 1.0f);
+    // A NaN scale-in window is no window: popups start at full size. A NaN in
+    // the other three would make the text vanish.
+    s.PopupScaleIn = ReadBoundedFloat(keys, "PopupScaleIn", defaults.PopupScaleIn, 0.0f, 1.0f,
+                                      NanRead::PassesTheBounds);
+    s.PopupScaleOut = ReadBoundedFloat(keys, "PopupScaleOut", defaults.PopupScaleOut, 0.0f, 1.0f,
+                                       NanRead::KeepsTheDefault);
     s.PopupScaleStartSize =
-        ReadBoundedFloat(keys, "PopupScaleStartSize", defaults.PopupScaleStartSize, 0.01f, 4.0f);
-    s.PopupScaleEndSize =
-        ReadBoundedFloat(keys, "PopupScaleEndSize", defaults.PopupScaleEndSize, 0.01f, 4.0f);
+        ReadBoundedFloat(keys, "PopupScaleStartSize", defaults.PopupScaleStartSize, 0.01f, 4.0f,
+                         NanRead::KeepsTheDefault);
+    s.PopupScaleEndSize = ReadBoundedFloat(keys, "PopupScaleEndSize", defaults.PopupScaleEndSize,
+                                           0.01f, 4.0f, NanRead::KeepsTheDefault);
     s.UseColorThresholds = ReadBool(keys, "UseColorThresholds", defaults.UseColorThresholds);
     ParseColorThresholds(
         ReadString(keys, "DamageColorThresholds", SettingType::ColorList, std::string()),

@@ -90,10 +90,10 @@ void LoadSettings(const std::string& path);
 enum class SettingType { Bool, Int, Float, Color, String, ColorList };
 
 enum class SettingOrigin {
-    File,           // the file's value, as written
-    Missing,        // no entry for the key: the default
-    Unreadable,     // the text is no value of the key's type (or NaN, where bounded): the default
-    Clamped,        // read from the file, then bounded
+    File,        // the file's value, as written
+    Missing,     // no entry for the key: the default
+    Unreadable,  // the text is no value of the key's type (or a NaN its bound refuses): the default
+    Clamped,     // read from the file, then bounded
     FallbackColor,  // a colour whose text is empty or can't be read: the fallback
 };
 

@@ -227,8 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{0.12f, 0.55f, 144.0f, 1.0f}, ScaleCase{0.12f, 0.55f, 540.0f, 1.0f},
         ScaleCase{0.12f, 0.55f, 870.0f, 0.775f}, ScaleCase{0.12f, 0.55f, 1200.0f, 0.55f},
         ScaleCase{0.12f, 0.55f, 1500.0f, 0.55f},
-        // No scale-in: full size from the start.
+        // No scale-in: full size from the start. A NaN window is none either.
         ScaleCase{0.0f, 0.55f, 0.0f, 1.0f}, ScaleCase{0.0f, 0.55f, 1200.0f, 0.55f},
+        ScaleCase{std::numeric_limits<float>::quiet_NaN(), 0.55f, 0.0f, 1.0f},
+        ScaleCase{std::numeric_limits<float>::quiet_NaN(), 0.55f, 1200.0f, 0.55f},
         // No scale-out: never shrinks while visible.
         ScaleCase{0.12f, 0.0f, 1199.0f, 1.0f}, ScaleCase{0.12f, 0.0f, 1200.0f, 1.0f},
         ScaleCase{0.0f, 0.0f, 0.0f, 1.0f}, ScaleCase{0.0f, 0.0f, 1200.0f, 1.0f},

@@ -148,8 +148,8 @@ const LoadRow kLoadRows[] = {
     {"[DamagePopup]\nPopupScaleIn = 1.5\n", "DamagePopup.PopupScaleIn", 1.0f},
     {"[DamagePopup]\nPopupScaleOut = -0.2\n", "DamagePopup.PopupScaleOut", 0.0f},
     {"[DamagePopup]\nPopupScaleIn = -inf\n", "DamagePopup.PopupScaleIn", 0.0f},
-    // A bounded key stays within its bounds: NaN is read as no number.
-    {"[DamagePopup]\nPopupScaleIn = nan\n", "DamagePopup.PopupScaleIn", 0.12f},
+    // These bounded keys stay within their bounds: NaN is read as no number.
+    // (PopupScaleIn lets NaN through: see NanPassesThePopupScaleInBounds.)
     {"[DamagePopup]\nPopupScaleOut = -nan\n", "DamagePopup.PopupScaleOut", 0.55f},
     {"[DamagePopup]\nPopupScaleStartSize = NAN(1)\n", "DamagePopup.PopupScaleStartSize", 0.35f},
     {"[DamagePopup]\nPopupScaleEndSize = nan\n", "DamagePopup.PopupScaleEndSize", 0.55f},
@@ -180,6 +180,14 @@ const LoadRow kLoadRows[] = {
     {"[DamagePopup]\nDamageColorThresholds = 10:1,2,3,4\n",
      "DamagePopup.DamageColorThresholds.size", 1},
 };
+
+// A NaN scale-in window is no window: popups start at full size.
+TEST(LoadSettings, NanPassesThePopupScaleInBounds) {
+    DefaultSettingsScope defaults;
+    TempDir dir;
+    LoadSettings(dir.Write("case.ini", "[DamagePopup]\nPopupScaleIn = nan\n"));
+    EXPECT_TRUE(std::isnan(DamagePopupSettings.PopupScaleIn));
+}
 
 class LoadedValues : public testing::TestWithParam<LoadRow> {};
 
