@@ -177,6 +177,14 @@ bool CreateRenderer(Renderer& renderer, int width, int height, std::string& whyN
     return true;
 }
 
+void DestroyRenderer(Renderer& renderer) {
+    if (renderer.readback != nullptr) renderer.readback->Release();
+    if (renderer.device != nullptr) renderer.device->Release();
+    if (renderer.d3d != nullptr) renderer.d3d->Release();
+    if (renderer.window != nullptr) DestroyWindow(renderer.window);
+    renderer = Renderer{};
+}
+
 HRESULT ResetDevice(Renderer& renderer) {
     D3DPRESENT_PARAMETERS present = renderer.presentParameters;
     return renderer.device->Reset(&present);

@@ -24,6 +24,11 @@ struct Renderer {
 
 bool CreateRenderer(Renderer& renderer, int width, int height, std::string& whyNot);
 
+// Releases what CreateRenderer made (a device that others still hold lives on
+// for them) and leaves an empty Renderer. A host process doesn't need to: it
+// ends with its device (host_exit.h). The preview's own canvas does.
+void DestroyRenderer(Renderer& renderer);
+
 // BeginScene, clear to the sky and draw the world.
 void DrawWorld(Renderer& renderer, const Scene& scene);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
+#include "preview/image.h"
 
 namespace preview::testing {
 

@@ -1,6 +1,6 @@
 // The animated PNG as a viewer reads it: libpng decodes every frame, and the
 // frames laid over each other must give back exactly what went in.
-#include "apng_writer.h"
+#include "preview/apng_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame_stream.h"
+#include "preview/frame_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host_result.h"
+#include "preview/host_result.h"
 
 namespace preview {
 namespace {

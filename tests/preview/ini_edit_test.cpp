@@ -1,6 +1,6 @@
 // The preview's private settings change one key; the plug-in's own reader
 // must then read the new value, and every other key as before.
-#include "ini_edit.h"
+#include "preview/ini_edit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "timeline.h"
+#include "preview/timeline.h"
 
 #include <gtest/gtest.h>
 
-#include "layout.h"
+#include "preview/layout.h"
 
 namespace preview {
 namespace {

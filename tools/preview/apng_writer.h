@@ -1,7 +1,8 @@
 #pragma once
-// Animated PNG (APNG), written chunk by chunk over zlib: no library here
-// writes one. Frames go in one at a time; each is stored as the rectangle in
-// which it differs from the frame before (a single pixel when it doesn't).
+// Animated PNG (APNG), written chunk by chunk over the simulated host's PNG
+// writer (simhost/png.h): Debian's libpng writes no APNG. Frames go in one at a time; each is
+// stored as the rectangle in which it differs from the frame before (a single pixel when it
+// doesn't).
 //
 //   ApngWriter writer;
 //   StartApng(writer, "preview.png", 1280, 720, whyNot);
@@ -13,16 +14,12 @@
 #include <cstdio>
 #include <string>
 
-#include "image.h"
+#include "preview/image.h"
+#include "simhost/png.h"
 
 namespace preview {
 
-struct ApngRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
+using ApngRect = simhost::PngRect;
 
 struct ApngWriter {
     std::FILE* file = nullptr;

@@ -1,16 +1,16 @@
-#include "frame_stream.h"
+#include "preview/frame_stream.h"
 
 #include <zlib.h>
 
 #include <cstring>
+
+#include "preview/options.h"
 
 namespace preview {
 namespace {
 
 constexpr char kMagic[8] = {'L', 'U', 'M', 'F', 'R', 'M', '0', '1'};
 constexpr int kRecordHeaderWords = 5;
-// The largest frame the preview makes, 7680 x 4320.
-constexpr std::uint64_t kMaxPixels = 7680ull * 4320ull;
 
 void PutU32(std::uint8_t* out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -83,8 +83,10 @@ void UpdateFrameIndex(std::FILE* file, FrameIndex& index) {
         entry.height = static_cast<int>(GetU32(&header[12]));
         entry.packedSize = GetU32(&header[16]);
         entry.dataOffset = index.nextOffset + static_cast<long>(sizeof header);
+        // No frame is larger than the largest size the preview makes.
         if (entry.width <= 0 || entry.height <= 0 ||
-            static_cast<std::uint64_t>(entry.width) * entry.height > kMaxPixels) {
+            static_cast<std::uint64_t>(entry.width) * entry.height >
+                static_cast<std::uint64_t>(kMaxWidth) * kMaxHeight) {
             index.valid = false;
             return;
         }

@@ -1,4 +1,4 @@
-#include "host_result.h"
+#include "preview/host_result.h"
 
 #include <cstdio>
 

@@ -1,6 +1,8 @@
-#include "image.h"
+#include "preview/image.h"
 
 #include <algorithm>
+
+#include "simhost/png.h"
 
 namespace preview {
 
@@ -83,6 +85,14 @@ Image Resize(const Image& source, int width, int height) {
         }
     }
     return target;
+}
+
+bool WriteImagePng(const std::string& path, const Image& image, std::string& whyNot) {
+    if (!simhost::WritePng(path, image.width, image.height, image.pixels)) {
+        whyNot = "can't write " + path;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace preview

@@ -1,4 +1,4 @@
-#include "ini_edit.h"
+#include "preview/ini_edit.h"
 
 #include "settings/settings_file.h"
 

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "preview/layout.h"
 
 #include <algorithm>
 

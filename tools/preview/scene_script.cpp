@@ -1,4 +1,4 @@
-#include "scene_script.h"
+#include "preview/scene_script.h"
 
 #include <algorithm>
 #include <cctype>

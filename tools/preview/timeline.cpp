@@ -1,4 +1,4 @@
-#include "timeline.h"
+#include "preview/timeline.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "canvas.h"
+#include "preview/win32/canvas.h"
 
 #include <d3dx9.h>
 
@@ -9,17 +9,6 @@ namespace {
 
 constexpr D3DCOLOR kLabelGround = 0xFF1C1F24;
 constexpr D3DCOLOR kLabelText = 0xFFF2F2F2;
-
-void CopyIn(const Image& image, const D3DLOCKED_RECT& locked) {
-    for (int y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
-                                                     static_cast<std::size_t>(y) * locked.Pitch);
-        const std::uint32_t* from = &image.pixels[static_cast<std::size_t>(y) * image.width];
-        for (int x = 0; x < image.width; ++x) {
-            row[x] = from[x] | 0xFF000000u;
-        }
-    }
-}
 
 void CopyOut(const D3DLOCKED_RECT& locked, Image& image) {
     for (int y = 0; y < image.height; ++y) {
@@ -55,12 +44,7 @@ void CloseCanvas(Canvas& canvas) {
         canvas.font->Release();
         canvas.font = nullptr;
     }
-    simhost::Renderer& renderer = canvas.renderer;
-    if (renderer.readback != nullptr) renderer.readback->Release();
-    if (renderer.device != nullptr) renderer.device->Release();
-    if (renderer.d3d != nullptr) renderer.d3d->Release();
-    if (renderer.window != nullptr) DestroyWindow(renderer.window);
-    renderer = simhost::Renderer{};
+    simhost::DestroyRenderer(canvas.renderer);
 }
 
 Image DrawLabel(Canvas& canvas, const std::string& text, int width, int height) {
@@ -97,29 +81,6 @@ Image DrawLabel(Canvas& canvas, const std::string& text, int width, int height) 
         if (surface != nullptr) surface->Release();
     }
     return label;
-}
-
-bool SavePng(Canvas& canvas, const std::string& path, const Image& image, std::string& whyNot) {
-    IDirect3DSurface9* surface = nullptr;
-    if (FAILED(canvas.renderer.device->CreateOffscreenPlainSurface(
-            image.width, image.height, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr))) {
-        whyNot = "no surface of " + std::to_string(image.width) + "x" +
-                 std::to_string(image.height) + " for " + path;
-        return false;
-    }
-    D3DLOCKED_RECT locked = {};
-    bool saved = false;
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
-        CopyIn(image, locked);
-        surface->UnlockRect();
-        saved =
-            SUCCEEDED(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_PNG, surface, nullptr, nullptr));
-    }
-    surface->Release();
-    if (!saved) {
-        whyNot = "can't write " + path;
-    }
-    return saved;
 }
 
 }  // namespace preview

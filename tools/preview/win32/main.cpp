@@ -10,21 +10,23 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "canvas.h"
-#include "host_child.h"
-#include "host_exit.h"
-#include "options.h"
-#include "outputs.h"
-#include "render_job.h"
-#include "scenario.h"
-#include "scene_script.h"
-#include "window_player.h"
+#include "preview/options.h"
+#include "preview/player_files.h"
+#include "preview/scene_script.h"
+#include "preview/win32/canvas.h"
+#include "preview/win32/host_child.h"
+#include "preview/win32/outputs.h"
+#include "preview/win32/render_job.h"
+#include "preview/win32/window_player.h"
+#include "simhost/host_exit.h"
+#include "simhost/scenario.h"
 
 namespace preview {
 namespace {
@@ -55,34 +57,16 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-bool IsFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    if (!IsFile(path)) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // Built-in scenes: NAME.txt in the scenes folder beside the program.
 std::vector<std::string> BuiltInScenes(const std::string& folder) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*.txt").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name != "README.txt") names.push_back(name.substr(0, name.size() - 4));
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::filesystem::path& path = entry->path();
+        if (path.extension() == ".txt" && path.filename() != "README.txt") {
+            names.push_back(path.stem().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -102,33 +86,10 @@ int ListScenes(const std::string& folder) {
     }
     for (const std::string& name : names) {
         std::string text;
-        ReadFileBytes(folder + "\\" + name + ".txt", text);
+        ReadWholeFile(folder + "\\" + name + ".txt", text);
         std::printf("%-10s %s\n", name.c_str(), SceneSummary(text).c_str());
     }
     return Finish(kExitOk);
-}
-
-// What a settings file looked like when last seen, to notice a save.
-struct FileStamp {
-    bool exists = false;
-    FILETIME written = {};
-    DWORD size = 0;
-
-    bool operator==(const FileStamp& other) const {
-        return exists == other.exists && size == other.size &&
-               CompareFileTime(&written, &other.written) == 0;
-    }
-};
-
-FileStamp StampOf(const std::string& path) {
-    FileStamp stamp;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
-        stamp.exists = true;
-        stamp.written = data.ftLastWriteTime;
-        stamp.size = data.nFileSizeLow;
-    }
-    return stamp;
 }
 
 // Everything a render needs that the command line decides once.
@@ -139,26 +100,8 @@ struct Session {
     bool iniGiven = false;
     RenderRequest request;
     std::string sceneName;  // as shown in messages
-    FileStamp readStamp;    // the settings file as it was when last read
+    SaveWatch watch;        // the settings file's saves
 };
-
-// Reads the settings file again, as it is now. False with a reason when it is
-// given but can't be read.
-bool LoadSettingsText(Session& session, std::string& whyNot) {
-    session.request.hasIni = false;
-    session.request.iniText.clear();
-    // Taken before reading, so that a save during a render is never missed.
-    session.readStamp = StampOf(session.iniPath);
-    if (ReadFileBytes(session.iniPath, session.request.iniText)) {
-        session.request.hasIni = true;
-        return true;
-    }
-    if (session.iniGiven) {
-        whyNot = "can't read the settings file " + session.iniPath;
-        return false;
-    }
-    return true;
-}
 
 bool stderrIsTerminal = false;
 
@@ -178,17 +121,9 @@ void EndProgress() {
     }
 }
 
-double Seconds() {
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // One render into the output folder; prints what was written. The exit code.
 int RenderToFolder(Session& session, Canvas& canvas, const std::string& cause = "") {
-    const double start = Seconds();
+    const auto start = std::chrono::steady_clock::now();
     const Options& options = session.options;
     const std::string what = session.sceneName + " at " + std::to_string(options.width) + "x" +
                              std::to_string(options.height);
@@ -222,7 +157,8 @@ int RenderToFolder(Session& session, Canvas& canvas, const std::string& cause = 
         list += (i == 0 ? "" : ", ") + outputs.files[i];
         if (i == 0) list += " (" + std::to_string(outputs.animationFrames) + " frames)";
     }
-    std::printf("%srendered %s in %.1f s: %s\n", cause.c_str(), what.c_str(), Seconds() - start,
+    std::printf("%srendered %s in %.1f s: %s\n", cause.c_str(), what.c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                 list.c_str());
     std::fflush(stdout);
     return kExitOk;
@@ -233,19 +169,13 @@ int Watch(Session& session, Canvas& canvas) {
     std::printf("watching %s: save it to render again (Ctrl+C stops)\n", session.iniPath.c_str());
     std::fflush(stdout);
     for (;;) {
-        Sleep(250);
-        FileStamp now = StampOf(session.iniPath);
-        if (now == session.readStamp) {
+        Sleep(100);
+        if (!SaveSettled(session.watch, std::chrono::steady_clock::now())) {
             continue;
         }
-        // An editor may write in several steps: wait until the file holds still.
-        for (FileStamp settled = now;; settled = now) {
-            Sleep(300);
-            now = StampOf(session.iniPath);
-            if (now == settled) break;
-        }
         std::string whyNot;
-        if (!LoadSettingsText(session, whyNot)) {
+        if (!ReadSettingsText(session.iniPath, session.iniGiven, session.request.settings,
+                              whyNot)) {
             std::fprintf(stderr, "lumora-preview: %s; waiting for the next save\n", whyNot.c_str());
             continue;
         }
@@ -279,14 +209,16 @@ int Run(const std::vector<std::string>& args) {
     // The settings.
     session.iniGiven = !options.iniPath.empty();
     session.iniPath = session.iniGiven ? options.iniPath : "Lumora.ini";
-    if (!LoadSettingsText(session, whyNot)) {
+    session.watch = WatchFile(session.iniPath);
+    if (!ReadSettingsText(session.iniPath, session.iniGiven, session.request.settings, whyNot)) {
         return BadInput(whyNot);
     }
 
     // The plug-in.
     RenderRequest& request = session.request;
     request.asiPath = options.asiPath.empty() ? programFolder + "\\Lumora.asi" : options.asiPath;
-    if (!IsFile(request.asiPath)) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(request.asiPath, error)) {
         return BadInput(options.asiPath.empty()
                             ? "no Lumora.asi beside the program (" + request.asiPath +
                                   "); name one with --asi FILE"
@@ -298,12 +230,12 @@ int Run(const std::vector<std::string>& args) {
     std::string sceneText;
     if (looksLikeFile) {
         request.scenePath = options.scene;
-        if (!ReadFileBytes(options.scene, sceneText)) {
+        if (!ReadWholeFile(options.scene, sceneText)) {
             return BadInput("can't read the scene file " + options.scene);
         }
     } else {
         request.scenePath = scenesFolder + "\\" + options.scene + ".txt";
-        if (!ReadFileBytes(request.scenePath, sceneText)) {
+        if (!ReadWholeFile(request.scenePath, sceneText)) {
             return BadInput("unknown scene \"" + options.scene + "\"; the built-in scenes are " +
                             JoinNames(BuiltInScenes(scenesFolder)) + " (or name a scene file)");
         }
@@ -317,7 +249,7 @@ int Run(const std::vector<std::string>& args) {
     request.width = options.width;
     request.height = options.height;
 
-    if (!request.hasIni) {
+    if (!request.settings.present) {
         std::printf("no %s here: previewing the settings Lumora.asi writes for itself\n",
                     session.iniPath.c_str());
         std::fflush(stdout);
@@ -330,7 +262,7 @@ int Run(const std::vector<std::string>& args) {
     }
     int code = kExitOk;
     if (options.outDir.empty()) {
-        code = PlayInWindow(canvas, session.request, session.iniPath, session.iniGiven);
+        code = PlayInWindow(canvas, session.request, session.watch, session.iniGiven);
     } else {
         code = RenderToFolder(session, canvas);
         if (code == kExitOk && options.watch) {

@@ -1,12 +1,12 @@
-#include "host_child.h"
+#include "preview/win32/host_child.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-#include "frame_stream.h"
-#include "scenario.h"
+#include "preview/frame_stream.h"
+#include "simhost/scenario.h"
 
 namespace preview {
 namespace {

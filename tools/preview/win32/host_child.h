@@ -7,7 +7,7 @@
 //
 // It writes OUT_DIR/frames.bin (see frame_stream.h) and the host's own log,
 // and last of all OUT_DIR/result.txt (see host_result.h).
-#include "host_result.h"
+#include "preview/host_result.h"
 
 namespace preview {
 

@@ -1,10 +1,13 @@
-#include "outputs.h"
+#include "preview/win32/outputs.h"
 
 #include <windows.h>
 
-#include "apng_writer.h"
-#include "layout.h"
-#include "timeline.h"
+#include <filesystem>
+#include <system_error>
+
+#include "preview/apng_writer.h"
+#include "preview/layout.h"
+#include "preview/timeline.h"
 
 namespace preview {
 namespace {
@@ -12,18 +15,6 @@ namespace {
 constexpr std::uint32_t kBackground = 0xFF15171A;
 
 // Makes a folder and the folders above it.
-bool MakeFolders(const std::string& path) {
-    if (path.empty() || GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        return true;
-    }
-    const std::size_t slash = path.find_last_of("\\/");
-    if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':' &&
-        !MakeFolders(path.substr(0, slash))) {
-        return false;
-    }
-    return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
 Image Sheet(Canvas& canvas, FrameSource& source, const std::vector<KeyFrame>& keys,
             const std::vector<Image>& pictures) {
     const int count = static_cast<int>(keys.size());
@@ -151,18 +142,20 @@ bool WriteOutputs(Canvas& canvas, FrameSource& source, const std::string& outDir
     outputs.animationFrames = animation.framesWritten;
 
     std::vector<std::string> made = {"preview.png", "sheet.png"};
-    if (!SavePng(canvas, work + "\\sheet.png", Sheet(canvas, source, keys, keyPictures), whyNot)) {
+    if (!WriteImagePng(work + "\\sheet.png", Sheet(canvas, source, keys, keyPictures), whyNot)) {
         return false;
     }
     for (std::size_t k = 0; k < keys.size(); ++k) {
         if (keys[k].name.empty()) continue;
-        if (!SavePng(canvas, work + "\\" + keys[k].name, keyPictures[k], whyNot)) {
+        if (!WriteImagePng(work + "\\" + keys[k].name, keyPictures[k], whyNot)) {
             return false;
         }
         made.push_back(keys[k].name);
     }
 
-    if (!MakeFolders(outDir)) {
+    std::error_code error;
+    std::filesystem::create_directories(outDir, error);
+    if (error) {
         whyNot = "can't make the folder " + outDir;
         return false;
     }

@@ -1,11 +1,10 @@
 #pragma once
 // The preview's own Direct3D device, apart from the host's: it draws the
-// titles and time labels with D3DX's fonts and writes single pictures with
-// D3DX's PNG writer.
+// titles and time labels with D3DX's fonts.
 #include <string>
 
-#include "image.h"
-#include "renderer.h"
+#include "preview/image.h"
+#include "simhost/renderer.h"
 
 struct ID3DXFont;
 
@@ -22,8 +21,5 @@ void CloseCanvas(Canvas& canvas);
 
 // A strip of width x height: text in white on a dark ground, centred.
 Image DrawLabel(Canvas& canvas, const std::string& text, int width, int height);
-
-// Writes image as a PNG file through D3DX.
-bool SavePng(Canvas& canvas, const std::string& path, const Image& image, std::string& whyNot);
 
 }  // namespace preview

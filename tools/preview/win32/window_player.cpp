@@ -1,13 +1,12 @@
-#include "window_player.h"
+#include "preview/win32/window_player.h"
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
-#include "outputs.h"
-#include "timeline.h"
+#include "preview/timeline.h"
+#include "preview/win32/outputs.h"
 
 namespace preview {
 namespace {
@@ -93,22 +92,10 @@ void SetTitle(Player& player, const std::string& status) {
     SetWindowTextA(player.window, (std::string(kTitle) + " - " + status).c_str());
 }
 
-bool ReadSettings(RenderRequest& request, const std::string& path, bool required) {
-    std::ifstream in(path, std::ios::binary);
-    request.hasIni = static_cast<bool>(in);
-    request.iniText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return request.hasIni || !required;
-}
-
-FILETIME LastWrite(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-    return data.ftLastWriteTime;
-}
-
 }  // namespace
 
-int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPath, bool iniGiven) {
+int PlayInWindow(Canvas& canvas, RenderRequest request, SaveWatch watch, bool iniNamed) {
+    const std::string& iniPath = watch.path;
     Player player;
     thePlayer = &player;
     if (!OpenWindow(player, request.width, request.height)) {
@@ -119,7 +106,6 @@ int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPa
     Render render;
     FrameSource source;
     std::vector<std::size_t> plan;
-    FILETIME seen = LastWrite(iniPath);
     bool renderWanted = true;
     std::size_t step = 0;
     LARGE_INTEGER frequency;
@@ -133,15 +119,14 @@ int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPa
             Render next;
             RenderFailure failure = RenderFailure::kNone;
             std::string whyNot;
-            const bool rendered = ReadSettings(request, iniPath, iniGiven) &&
-                                  RunRender(
-                                      request,
-                                      [&](int done, int total) {
-                                          Pump(player);
-                                          SetTitle(player, "rendering " + std::to_string(done) +
-                                                               "/" + std::to_string(total));
-                                      },
-                                      next, failure, whyNot);
+            const bool rendered = RunRender(
+                request,
+                [&](int done, int total) {
+                    Pump(player);
+                    SetTitle(player,
+                             "rendering " + std::to_string(done) + "/" + std::to_string(total));
+                },
+                next, failure, whyNot);
             FrameSource nextSource;
             if (rendered && OpenFrameSource(canvas, next, nextSource, whyNot)) {
                 CloseFrameSource(source);
@@ -173,10 +158,15 @@ int PlayInWindow(Canvas& canvas, RenderRequest request, const std::string& iniPa
             due.QuadPart += frequency.QuadPart / kFramesPerSecond;
             step = (step + 1) % plan.size();
         }
-        const FILETIME written = LastWrite(iniPath);
-        if (CompareFileTime(&written, &seen) != 0) {
-            seen = written;
-            renderWanted = true;
+        if (SaveSettled(watch, std::chrono::steady_clock::now())) {
+            std::string whyNot;
+            if (ReadSettingsText(iniPath, iniNamed, request.settings, whyNot)) {
+                renderWanted = true;
+            } else {
+                std::fprintf(stderr, "lumora-preview: %s; waiting for the next save\n",
+                             whyNot.c_str());
+                SetTitle(player, "failed: " + whyNot);
+            }
         }
         Sleep(5);
     }

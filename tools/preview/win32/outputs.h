@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
-#include "frame_stream.h"
-#include "render_job.h"
+#include "preview/frame_stream.h"
+#include "preview/win32/canvas.h"
+#include "preview/win32/render_job.h"
 
 namespace preview {
 

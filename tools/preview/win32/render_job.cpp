@@ -1,17 +1,18 @@
-#include "render_job.h"
+#include "preview/win32/render_job.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+#include <system_error>
 
-#include "frame_stream.h"
-#include "host_child.h"
-#include "ini_edit.h"
+#include "preview/frame_stream.h"
+#include "preview/ini_edit.h"
+#include "preview/win32/host_child.h"
 
 namespace preview {
 namespace {
@@ -34,9 +35,13 @@ struct HostRun {
     FrameIndex index;
 };
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+namespace fs = std::filesystem;
+
+// A file the host left behind, or "" when it left none.
+std::string HostFile(const HostRun& run, const std::string& name) {
+    std::string bytes;
+    ReadWholeFile(run.dir + "\\out\\" + name, bytes);
+    return bytes;
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
@@ -47,15 +52,14 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string MakeWorkDir() {
-    char temp[MAX_PATH + 1] = {};
-    GetTempPathA(sizeof temp, temp);
+    std::error_code error;
+    const fs::path temp = fs::temp_directory_path(error);
     static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string dir = std::string(temp) + "lumora-preview-" +
-                                std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(++counter);
-        if (CreateDirectoryA(dir.c_str(), nullptr)) {
-            return dir;
+    for (int attempt = 0; !error && attempt < 100; ++attempt) {
+        const fs::path dir = temp / ("lumora-preview-" + std::to_string(GetCurrentProcessId()) +
+                                     "-" + std::to_string(++counter));
+        if (fs::create_directory(dir, error)) {
+            return dir.string();
         }
     }
     return "";
@@ -70,15 +74,16 @@ bool PrepareHostRun(HostRun& run, const RenderRequest& request, const std::strin
                     const std::string* iniText, const std::string& script, std::string& whyNot) {
     run.dir = dir;
     run.scriptPath = dir + "\\scene.txt";
-    const bool made = CreateDirectoryA(dir.c_str(), nullptr) &&
-                      CreateDirectoryA((dir + "\\game").c_str(), nullptr) &&
-                      CreateDirectoryA((dir + "\\out").c_str(), nullptr);
+    std::error_code error;
+    const bool made = fs::create_directory(dir, error) &&
+                      fs::create_directory(dir + "\\game", error) &&
+                      fs::create_directory(dir + "\\out", error);
     if (!made || !WriteWholeFile(run.scriptPath, script) ||
         (iniText != nullptr && !WriteWholeFile(dir + "\\game\\Lumora.ini", *iniText))) {
         whyNot = "can't prepare the private game folder in " + dir;
         return false;
     }
-    if (!CopyFileA(request.asiPath.c_str(), (dir + "\\game\\Lumora.asi").c_str(), FALSE)) {
+    if (!fs::copy_file(request.asiPath, dir + "\\game\\Lumora.asi", error)) {
         whyNot = "can't copy " + request.asiPath + " into the private game folder";
         return false;
     }
@@ -137,7 +142,7 @@ int FramesSoFar(HostRun& run) {
 
 // The last line of a host's log: where it was when it stopped.
 std::string LastLogLine(const HostRun& run) {
-    std::istringstream log(ReadWholeFile(run.dir + "\\out\\host-log.txt"));
+    std::istringstream log(HostFile(run, "host-log.txt"));
     std::string line;
     std::string last;
     while (std::getline(log, line)) {
@@ -162,8 +167,8 @@ std::string ForThePlayer(std::string reason, const HostRun& run, const RenderReq
 
 bool Failed(const HostRun& run, const RenderRequest& request, RenderFailure& failure,
             std::string& whyNot) {
-    const HostVerdict verdict = JudgeHostRun(ReadWholeFile(run.dir + "\\out\\" + kHostResultFile),
-                                             run.exitCode, LastLogLine(run));
+    const HostVerdict verdict =
+        JudgeHostRun(HostFile(run, kHostResultFile), run.exitCode, LastLogLine(run));
     if (verdict.exit == kHostOk) {
         return false;
     }
@@ -249,8 +254,7 @@ bool PluginDefaults(const RenderRequest& request, const std::string& workDir, st
     if (!RunHosts(runs, request, 0, nullptr, failure, whyNot)) {
         return false;
     }
-    text = ReadWholeFile(workDir + "\\defaults\\game\\Lumora.ini");
-    if (text.empty()) {
+    if (!ReadWholeFile(workDir + "\\defaults\\game\\Lumora.ini", text) || text.empty()) {
         failure = RenderFailure::kPlugin;
         whyNot = request.asiPath + " wrote no settings file";
         return false;
@@ -259,9 +263,9 @@ bool PluginDefaults(const RenderRequest& request, const std::string& workDir, st
 }
 
 // "saved NAME frame=N" lines of the host's log.
-std::vector<std::pair<std::string, int>> SavedFrames(const std::string& logPath) {
+std::vector<std::pair<std::string, int>> SavedFrames(const HostRun& run) {
     std::vector<std::pair<std::string, int>> saved;
-    std::istringstream log(ReadWholeFile(logPath));
+    std::istringstream log(HostFile(run, "host-log.txt"));
     std::string line;
     while (std::getline(log, line)) {
         std::istringstream words(line);
@@ -295,12 +299,13 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
     const std::size_t count = scene.hasCompare ? scene.compare.values.size() : 1;
     int hostWidth = request.width;
     int hostHeight = request.height;
-    std::string iniText = request.iniText;
+    std::string iniText = request.settings.text;
     if (scene.hasCompare) {
         render.tiles = LayOutTiles(request.width, request.height, static_cast<int>(count));
         hostWidth = render.tiles.tileWidth;
         hostHeight = render.tiles.tileHeight;
-        if (!request.hasIni && !PluginDefaults(request, render.workDir, iniText, failure, whyNot)) {
+        if (!request.settings.present &&
+            !PluginDefaults(request, render.workDir, iniText, failure, whyNot)) {
             return false;
         }
     }
@@ -313,7 +318,7 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
             variantIni = WithIniValue(iniText, scene.compare.section, scene.compare.key,
                                       scene.compare.values[v]);
         }
-        const bool withIni = request.hasIni || scene.hasCompare;
+        const bool withIni = request.settings.present || scene.hasCompare;
         if (!PrepareHostRun(runs[v], request, render.workDir + "\\v" + std::to_string(v),
                             withIni ? &variantIni : nullptr, script, whyNot)) {
             failure = RenderFailure::kHost;
@@ -327,30 +332,15 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
         RenderedVariant variant;
         variant.framesPath = runs[v].dir + "\\out\\frames.bin";
         variant.label = scene.hasCompare ? scene.compare.labels[v] : std::string();
-        variant.saved = SavedFrames(runs[v].dir + "\\out\\host-log.txt");
+        variant.saved = SavedFrames(runs[v]);
         render.variants.push_back(variant);
     }
     return true;
 }
 
 void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
 }
 
 void RemoveRender(Render& render) {

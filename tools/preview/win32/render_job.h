@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "layout.h"
-#include "scene_script.h"
+#include "preview/layout.h"
+#include "preview/player_files.h"
+#include "preview/scene_script.h"
 
 namespace preview {
 
 struct RenderRequest {
     std::string programPath;  // this program, started again as the host
     std::string asiPath;
-    bool hasIni = false;  // false: the plug-in writes its defaults
-    std::string iniText;
+    SettingsText settings;  // none: the plug-in writes its defaults
     SceneScript scene;
     std::string scenePath;  // as the player named it, for messages
     int width = 0;
