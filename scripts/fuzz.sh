@@ -6,9 +6,9 @@
 #   cmake --preset fuzz && cmake --build --preset fuzz
 # FUZZ_TARGETS="numbers color" limits the run to those targets.
 #
-# Each target reads its seeds from fuzz/corpus/TARGET (the whole-file target
-# also the reader's fixtures) and keeps what it learns in build/fuzz/corpus/
-# TARGET. libFuzzer stops a target at its first crash and leaves the input in
+# The targets, and the folders of each one's seeds, are the build's
+# (build/fuzz/fuzz/targets.txt, written from fuzz/CMakeLists.txt). Each target
+# keeps what it learns in build/fuzz/corpus/TARGET. libFuzzer stops a target at its first crash and leaves the input in
 # build/fuzz/crashes/TARGET/; once the fault is fixed, that input joins
 # fuzz/corpus/TARGET/ as failed-WHAT, so the tests replay it for good.
 set -eu
@@ -16,7 +16,12 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build/fuzz"
 SECONDS_EACH=${FUZZ_SECONDS:-60}
-TARGETS=${FUZZ_TARGETS:-"settings_file color thresholds numbers popup_amount"}
+LIST="$BUILD/fuzz/targets.txt"
+if [ ! -f "$LIST" ]; then
+    echo "fuzz.sh: $LIST is missing; run: make fuzz" >&2
+    exit 1
+fi
+TARGETS=${FUZZ_TARGETS:-$(cut -d' ' -f1 "$LIST")}
 
 case "$SECONDS_EACH" in
     ''|*[!0-9]*|0)
@@ -37,10 +42,7 @@ for target in $TARGETS; do
     crashes="$BUILD/crashes/$target"
     log="$BUILD/logs/$target.log"
     mkdir -p "$work" "$crashes" "$BUILD/logs"
-    seeds="$ROOT/fuzz/corpus/$target"
-    if [ "$target" = settings_file ]; then
-        seeds="$seeds $ROOT/tests/settings/fixtures"
-    fi
+    seeds=$(awk -v name="$target" '$1 == name { $1 = ""; print }' "$LIST")
 
     echo "fuzz.sh: $target for ${SECONDS_EACH}s (log: $log)"
     started=$(date +%s)

@@ -1,6 +1,6 @@
 #pragma once
-// Reads the PNG frames the simulated host saves (8-bit RGB or RGBA,
-// non-interlaced), for checks on what reached the screen.
+// Reads the PNG frames the simulated host saves, with libpng, for checks on
+// what reached the screen.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ struct Image {
     Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// False (with a reason) when the file isn't a PNG this reader understands.
+// False (with a reason) when the file can't be read or decoded.
 bool ReadPng(const std::string& path, Image& image, std::string& whyNot);
 
 }  // namespace lumora::e2e

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 using testing::Apng;
 using testing::DecodeApng;
 using testing::DecodePng;
-using testing::ReadBytes;
 
 // A hit that the bar and the numbers show; 32 frames at 33 ms.
 const char* const kShortScene =
@@ -106,7 +105,8 @@ public:
         for (const auto& entry : fs::recursive_directory_iterator(folder_.File(""))) {
             const std::string relative = fs::relative(entry.path(), folder_.File("")).string();
             if (relative == except || relative.rfind(except + "/", 0) == 0) continue;
-            files[relative] = entry.is_regular_file() ? ReadBytes(entry.path().string()) : "/";
+            files[relative] =
+                entry.is_regular_file() ? lumora::test::TempDir::Read(entry.path().string()) : "/";
         }
         return files;
     }
@@ -121,7 +121,8 @@ private:
 Image ReadPicture(const std::string& path) {
     Image image;
     std::string whyNot;
-    EXPECT_TRUE(DecodePng(ReadBytes(path), image, whyNot)) << path << ": " << whyNot;
+    EXPECT_TRUE(DecodePng(lumora::test::TempDir::Read(path), image, whyNot))
+        << path << ": " << whyNot;
     return image;
 }
 
@@ -149,7 +150,9 @@ TEST(Preview, DefaultSettingsMakeAnAnimationAndASheetWithTheBarAndNumbers) {
 
     Apng apng;
     std::string whyNot;
-    ASSERT_TRUE(DecodeApng(ReadBytes(player.Path("preview/preview.png")), apng, whyNot)) << whyNot;
+    ASSERT_TRUE(
+        DecodeApng(lumora::test::TempDir::Read(player.Path("preview/preview.png")), apng, whyNot))
+        << whyNot;
     EXPECT_TRUE(apng.hasActl);
     EXPECT_EQ(apng.declaredFrames, apng.frames.size());
     EXPECT_GE(apng.frames.size(), 30u);
@@ -373,7 +376,9 @@ TEST(Preview, ModesShowsTheSixAnimationModesSideBySide) {
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     Apng apng;
     std::string whyNot;
-    ASSERT_TRUE(DecodeApng(ReadBytes(player.Path("preview/preview.png")), apng, whyNot)) << whyNot;
+    ASSERT_TRUE(
+        DecodeApng(lumora::test::TempDir::Read(player.Path("preview/preview.png")), apng, whyNot))
+        << whyNot;
     EXPECT_GE(apng.frames.size(), 30u);
 
     // Tiles of 128x108 in three columns and two rows; the numbers of each

@@ -5,20 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "support/temp_dir.h"
 #include "support/text_lines.h"
 
 namespace lumora::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
 
@@ -150,7 +145,9 @@ void SimHostGame::WriteFile(const std::string& name, const std::string& bytes) c
     std::ofstream(Path(name), std::ios::binary) << bytes;
 }
 
-std::string SimHostGame::ReadFile(const std::string& name) const { return Slurp(Path(name)); }
+std::string SimHostGame::ReadFile(const std::string& name) const {
+    return test::TempDir::Read(Path(name));
+}
 
 bool SimHostGame::Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
@@ -170,9 +167,9 @@ RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) cons
                                 result.outDir + "/output.txt' 2>&1";
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = Slurp(result.outDir + "/output.txt");
-    result.log = test::SplitLines(Slurp(result.outDir + "/host-log.txt"));
-    result.frames = ParseDeviceCalls(Slurp(result.outDir + "/device-calls.txt"));
+    result.output = test::TempDir::Read(result.outDir + "/output.txt");
+    result.log = test::SplitLines(test::TempDir::Read(result.outDir + "/host-log.txt"));
+    result.frames = ParseDeviceCalls(test::TempDir::Read(result.outDir + "/device-calls.txt"));
     if (result.exitCode != 0) {
         result.output += HostEnding(result);
     }

@@ -1,10 +1,7 @@
-#include "apng_decode.h"
+#include "preview/apng_decode.h"
 
 #include <png.h>
 #include <zlib.h>
-
-#include <fstream>
-#include <iterator>
 
 namespace preview::testing {
 namespace {
@@ -178,11 +175,6 @@ bool DecodeApng(const std::string& bytes, Apng& apng, std::string& whyNot) {
         return false;
     }
     return true;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace preview::testing

@@ -36,6 +36,4 @@ bool DecodeApng(const std::string& bytes, Apng& apng, std::string& whyNot);
 // A still PNG decoded by libpng, as 0xFFRRGGBB.
 bool DecodePng(const std::string& bytes, Image& image, std::string& whyNot);
 
-std::string ReadBytes(const std::string& path);
-
 }  // namespace preview::testing

@@ -15,7 +15,6 @@ namespace {
 
 using testing::Apng;
 using testing::DecodeApng;
-using testing::ReadBytes;
 
 Image Noise(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
@@ -56,7 +55,7 @@ TEST_P(ApngRoundTrip, DecodesToTheFramesWritten) {
     ASSERT_TRUE(FinishApng(writer, whyNot)) << whyNot;
 
     Apng apng;
-    ASSERT_TRUE(DecodeApng(ReadBytes(path), apng, whyNot)) << whyNot;
+    ASSERT_TRUE(DecodeApng(lumora::test::TempDir::Read(path), apng, whyNot)) << whyNot;
     ASSERT_TRUE(apng.hasActl);
     EXPECT_EQ(apng.plays, 0u) << "loops for ever";
     ASSERT_EQ(apng.declaredFrames, frames.size());

@@ -107,22 +107,40 @@ TEST(SceneScript, SummaryIsTheFirstComment) {
     EXPECT_EQ(SceneSummary("load x\n# later\n"), "");
 }
 
-// Every scene shipped with the preview passes its own check.
-TEST(SceneScript, TheBuiltInScenesAreSound) {
-    int count = 0;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(LUMORA_SOURCE_DIR "/tools/preview/scenes")) {
-        if (entry.path().filename() == "README.txt") continue;
+// The scenes the README names for players: each "`NAME` (what it shows)" of
+// its paragraph that starts "The built-in scenes:".
+std::vector<std::string> ScenesNamedInTheReadme() {
+    const std::string readme = lumora::test::TempDir::Read(LUMORA_SOURCE_DIR "/README.md");
+    const std::size_t start = readme.find("The built-in scenes:");
+    const std::string paragraph =
+        start == std::string::npos ? "" : readme.substr(start, readme.find("\n\n", start) - start);
+    std::vector<std::string> names;
+    for (std::size_t open = paragraph.find('`'); open != std::string::npos;
+         open = paragraph.find('`', open + 1)) {
+        const std::size_t close = paragraph.find('`', open + 1);
+        if (close == std::string::npos) break;
+        const std::string name = paragraph.substr(open + 1, close - open - 1);
+        if (paragraph.compare(close + 1, 2, " (") == 0) names.push_back(name);
+        open = close;
+    }
+    return names;
+}
+
+// Every scene the README promises ships with the preview and passes its check.
+TEST(SceneScript, TheScenesTheReadmeNamesAreThereAndSound) {
+    const std::vector<std::string> names = ScenesNamedInTheReadme();
+    ASSERT_GE(names.size(), 1u);
+    for (const std::string& name : names) {
+        const std::string path = LUMORA_SOURCE_DIR "/tools/preview/scenes/" + name + ".txt";
+        ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
         SceneScript scene;
         std::string whyNot;
-        EXPECT_TRUE(ReadSceneScript(lumora::test::TempDir::Read(entry.path().string()),
-                                    entry.path().string(), HostCommand, scene, whyNot))
+        EXPECT_TRUE(
+            ReadSceneScript(lumora::test::TempDir::Read(path), path, HostCommand, scene, whyNot))
             << whyNot;
-        EXPECT_FALSE(scene.summary.empty()) << entry.path();
-        EXPECT_GE(scene.frames, 30) << entry.path();
-        ++count;
+        EXPECT_FALSE(scene.summary.empty()) << path;
+        EXPECT_GE(scene.frames, 30) << path;
     }
-    EXPECT_EQ(count, 5);
 }
 
 }  // namespace

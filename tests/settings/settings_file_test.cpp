@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/text_lines.h"
 
 namespace lumora {
 namespace {
@@ -355,15 +356,20 @@ TEST_F(TypedReads, ColourFallsBackWhenEmptyOrShort) {
     EXPECT_EQ(ReadIniColor(Ini("k = 1,2,3,4\n"), "S", "k", 0xAABBCCDD), 0x01020304u);
 }
 
-TEST(DefaultSettingsText, HasTheSixtyTwoLinesOfTheDefaultFile) {
+// The default file's text is committed as it is written: with line feeds
+// here, and with CR LF in lumora-check's fixtures, as the plug-in writes it in
+// the game (text mode).
+TEST(DefaultSettingsText, IsTheCommittedDefaultFile) {
+    EXPECT_EQ(TempDir::Read(FixturePath("default.ini")), std::string(DefaultSettingsText));
+    EXPECT_EQ(TempDir::Read(LUMORA_CHECK_FIXTURES_DIR "/default.ini"),
+              test::WithCrLf(DefaultSettingsText));
+}
+
+TEST(DefaultSettingsText, IsSixtyTwoLinesOfAsciiButForTwoRules) {
     const std::string_view text = DefaultSettingsText;
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 62);
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_TRUE(
-        text.starts_with("; Lumora v21\n; Kolory: A,R,G,B  (0-255 kazdy)\n\n[HealthBar]\n"));
-    EXPECT_TRUE(
-        text.ends_with("; Maksymalny zasieg od kamery w metrach\nMaxDist             = 40.0\n"));
     EXPECT_EQ(text.find('\r'), std::string_view::npos);
 
     // ASCII except the two rule lines of 50 U+2550 each (E2 95 90 in UTF-8).
@@ -381,11 +387,6 @@ TEST(DefaultSettingsText, HasTheSixtyTwoLinesOfTheDefaultFile) {
     for (const char c : rest) {
         EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
     }
-    EXPECT_NE(text.find("DamageColorThresholds = 30:255,255,255,255 | 80:255,255,140,0 | "
-                        "999:255,220,20,20\n"),
-              std::string_view::npos);
-    EXPECT_NE(text.find("\nPopupScaleStartSize = 0.35\n"), std::string_view::npos);
-    EXPECT_NE(text.find("\nEnabled             = 1\n"), std::string_view::npos);
 }
 
 TEST(WriteDefaultSettingsFile, WritesExactlyTheDefaultText) {
