@@ -372,17 +372,6 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
-// Every file and folder under root, with the bytes of each file.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string path = entry.path().lexically_relative(root).string();
-        tree[path] =
-            entry.is_directory() ? "<folder>" : lumora::test::TempDir::Read(entry.path().string());
-    }
-    return tree;
-}
-
 class GameFixture : public testing::TestWithParam<GameCase> {
 protected:
     void SetUp() override {
@@ -416,11 +405,11 @@ protected:
                 fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                 fs::perm_options::remove);
         }
-        before_ = Snapshot(root_);
+        before_ = FolderSnapshot(root_);
     }
 
     void TearDown() override {
-        EXPECT_EQ(Snapshot(root_), before_) << "the fixture folder changed";
+        EXPECT_EQ(FolderSnapshot(root_), before_) << "the fixture folder changed";
         if (!GetParam().readOnly.empty()) {
             fs::permissions(root_ / GetParam().readOnly, fs::perms::owner_write,
                             fs::perm_options::add);
