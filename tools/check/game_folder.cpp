@@ -47,6 +47,12 @@ std::string Utf8(const fs::path& path) {
 
 std::string NameOf(const fs::path& path) { return Utf8(path.filename()); }
 
+// The settings file beside a copy of the plug-in, by the plug-in's own rule.
+fs::path SettingsFileOf(const fs::path& plugin) {
+    const std::string file = lumora::SettingsPathForModule(Utf8(plugin));
+    return fs::path(std::u8string(file.begin(), file.end()));
+}
+
 bool NamedAs(const fs::path& path, std::string_view name) {
     return Lower(NameOf(path)) == Lower(std::string(name));
 }
@@ -253,8 +259,8 @@ private:
         if (others.empty()) {
             Add("no-game-executable", Severity::Warning, folder,
                 "there is no gta_sa.exe here: this may not be the game folder",
-                "run lumora-check in the folder that holds gta_sa.exe, or name that folder: "
-                "lumora-check --game FOLDER");
+                "run lumora-check where gta_sa.exe is, or name that folder: lumora-check "
+                "--game FOLDER");
             return;
         }
         const auto accepted = std::find_if(others.begin(), others.end(), [](const Executable& e) {
@@ -307,7 +313,7 @@ private:
         }
         for (const fs::path& folder : folders) {
             for (const fs::directory_entry& entry : Entries(folder)) {
-                if (IsFile(entry) && Lower(entry.path().extension().string()) != ".exe") {
+                if (IsFile(entry) && Lower(Utf8(entry.path().extension())) != ".exe") {
                     ExamineCopy(entry.path());
                 }
             }
@@ -335,7 +341,7 @@ private:
         copy.path = path;
         const auto version = resource.strings.find("FileVersion");
         copy.version = version != resource.strings.end() ? version->second : "";
-        copy.loaded = Lower(path.extension().string()) == ".asi";
+        copy.loaded = Lower(Utf8(path.extension())) == ".asi";
         copy.imports = ImportedDlls(image, bytes);
         report_.copies.push_back(std::move(copy));
     }
@@ -410,9 +416,7 @@ private:
     }
 
     void ExamineSettings(PluginCopy& copy) {
-        // The plug-in's own rule gives the file beside it.
-        const fs::path beside =
-            AsFound(fs::path(lumora::SettingsPathForModule(copy.path.string())));
+        const fs::path beside = AsFound(SettingsFileOf(copy.path));
         const std::optional<fs::path> stored = VirtualStoreOf(beside);
         std::error_code error;
         copy.settings = beside;
@@ -464,7 +468,14 @@ private:
         }
         SettingsBytes bytes;
         std::string whyNot;
-        if (!ReadSettingsFile(file.string(), bytes, whyNot)) {
+        std::string narrow;
+        try {
+            // The plug-in names its file in the system's code page.
+            narrow = file.string();
+        } catch (const std::exception&) {
+            whyNot = "has a path the system's code page can't write";
+        }
+        if (!whyNot.empty() || !ReadSettingsFile(narrow, bytes, whyNot)) {
             Add("settings-unreadable", Severity::Warning, file,
                 "Lumora can't read this settings file (it " + whyNot + "): it uses its defaults",
                 "remove it: Lumora then writes a new one with its defaults at the game's next "
@@ -484,11 +495,11 @@ private:
     // Settings files of the plug-in's names that no copy reads, and the
     // file the player named.
     void CheckUnreadSettings() {
-        std::vector<std::string> names = {Lower(fs::path(kPluginOriginalName).stem().string())};
+        std::vector<std::string> names = {Lower(Utf8(fs::path(kPluginOriginalName).stem()))};
         std::vector<std::string> readShown;
         const PluginCopy* only = nullptr;
         for (const PluginCopy& copy : report_.copies) {
-            names.push_back(Lower(copy.path.stem().string()));
+            names.push_back(Lower(Utf8(copy.path.stem())));
             if (copy.loaded) {
                 readShown.push_back(ShownPath(report_, copy.settings));
                 only = readShown.size() == 1 ? &copy : nullptr;
@@ -510,8 +521,8 @@ private:
         for (const fs::path& folder : folders) {
             for (const fs::directory_entry& entry : Entries(folder)) {
                 const fs::path& path = entry.path();
-                if (Lower(path.extension().string()) == ".ini" &&
-                    std::find(names.begin(), names.end(), Lower(path.stem().string())) !=
+                if (Lower(Utf8(path.extension())) == ".ini" &&
+                    std::find(names.begin(), names.end(), Lower(Utf8(path.stem()))) !=
                         names.end()) {
                     candidates.push_back(path);
                 }
@@ -539,7 +550,7 @@ private:
     // already.
     bool IsBeside(const fs::path& file) const {
         for (const PluginCopy& copy : report_.copies) {
-            const fs::path beside = fs::path(lumora::SettingsPathForModule(copy.path.string()));
+            const fs::path beside = SettingsFileOf(copy.path);
             if (copy.loaded && Lower(Utf8(beside)) == Lower(Utf8(file))) {
                 return true;
             }
