@@ -427,15 +427,32 @@ protected:
             command += "env " + Quoted("ProgramFiles(x86)=" + (root_ / "pf").string()) + " " +
                        Quoted("LOCALAPPDATA=" + (root_ / "local").string()) + " ";
         }
+        std::string program = LUMORA_CHECK_EXE;
         if (!c.readOnly.empty() && geteuid() == 0) {
             command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+            program = UnprivilegedCopy();
         }
         std::vector<std::string> args = c.args;
         args.insert(args.end(), extra.begin(), extra.end());
-        return RunIn(game_.string(), command + Quoted(LUMORA_CHECK_EXE), args);
+        return RunIn(game_.string(), command + Quoted(program), args);
+    }
+
+    // The program where another user may run it, wherever the build is.
+    std::string UnprivilegedCopy() const {
+        const fs::perms open = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+        const std::string copy = tools_.File("lumora-check");
+        if (!fs::exists(copy)) {
+            fs::permissions(tools_.File(""), open);
+            fs::copy_file(LUMORA_CHECK_EXE, copy);
+            fs::permissions(copy, open);
+        }
+        return copy;
     }
 
     lumora::test::TempDir folder_;
+    lumora::test::TempDir tools_;
     fs::path root_;
     std::string rootText_;
     fs::path game_;
@@ -509,6 +526,25 @@ TEST(GameFixtureTable, ShowsEveryKindOfFinding) {
         });
         EXPECT_EQ(shown, std::string(kind.name) != "missing-dll") << kind.name;
     }
+}
+
+// As a player on Linux runs it: scripts/lumora-check, from elsewhere, naming
+// the game folder.
+TEST(GameFixtureScript, ExaminesTheFolderItIsGiven) {
+    const lumora::test::TempDir game;
+    for (const FixtureFile& file : Game()) {
+        game.Write(file.path, file.bytes);
+    }
+    const lumora::test::TempDir elsewhere;
+    const CheckRun run = RunIn(elsewhere.File(""),
+                               "LUMORA_CHECK_EXE=" + Quoted(LUMORA_CHECK_EXE) + " exec " +
+                                   Quoted(LUMORA_SOURCE_DIR "/scripts/lumora-check"),
+                               {"--game", game.File("")});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const fs::path folder = fs::path(game.File("")).parent_path();
+    EXPECT_EQ(SplitLines(run.out).front(), "Lumora in the game folder " + folder.string());
+    EXPECT_EQ(SplitLines(run.out).back(),
+              folder.string() + ": everything is in place: Lumora should show in the game");
 }
 
 struct NoGameCase {
