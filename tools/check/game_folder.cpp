@@ -252,7 +252,7 @@ private:
         std::vector<Executable> others;
         for (const fs::directory_entry& entry : Entries(folder)) {
             const std::string name = Lower(NameOf(entry.path()));
-            if (IsFile(entry) && name.rfind("gta", 0) == 0 && entry.path().extension() == ".exe") {
+            if (IsFile(entry) && name.rfind("gta", 0) == 0 && name.ends_with(".exe")) {
                 others.push_back(ExamineExecutable(entry.path()));
             }
         }
@@ -304,14 +304,19 @@ private:
             "still be here");
     }
 
-    void FindCopies() {
+    // The game folder and those of its folders that loaders read.
+    std::vector<fs::path> PluginFolders() const {
         std::vector<fs::path> folders = {report_.folder};
         for (const char* name : kPluginFolders) {
             if (const std::optional<fs::path> folder = Find(report_.folder, name, IsFolder)) {
                 folders.push_back(*folder);
             }
         }
-        for (const fs::path& folder : folders) {
+        return folders;
+    }
+
+    void FindCopies() {
+        for (const fs::path& folder : PluginFolders()) {
             for (const fs::directory_entry& entry : Entries(folder)) {
                 if (IsFile(entry) && Lower(Utf8(entry.path().extension())) != ".exe") {
                     ExamineCopy(entry.path());
@@ -512,13 +517,7 @@ private:
         if (query_.settingsFile) {
             candidates.push_back(AsFound(fs::absolute(*query_.settingsFile).lexically_normal()));
         }
-        std::vector<fs::path> folders = {report_.folder};
-        for (const char* name : kPluginFolders) {
-            if (const std::optional<fs::path> folder = Find(report_.folder, name, IsFolder)) {
-                folders.push_back(*folder);
-            }
-        }
-        for (const fs::path& folder : folders) {
+        for (const fs::path& folder : PluginFolders()) {
             for (const fs::directory_entry& entry : Entries(folder)) {
                 const fs::path& path = entry.path();
                 if (Lower(Utf8(path.extension())) == ".ini" &&
@@ -623,6 +622,10 @@ std::string BuildWordText(std::uint32_t word) { return Hex(word, 8); }
 std::string BuildAddressText() {
     return Hex(static_cast<std::uint32_t>(lumora::kHostBuildWordAddress), 0);
 }
+
+std::string FileNameOf(const fs::path& path) { return NameOf(path); }
+
+bool IsGameExecutableName(const fs::path& path) { return NamedAs(path, kGameExecutable); }
 
 std::string ShownPath(const GameReport& report, const fs::path& path) {
     const fs::path relative = path.lexically_relative(report.folder);

@@ -79,6 +79,12 @@ bool ExamineGame(const GameQuery& query, GameReport& report, std::string& whyNot
 // asks the player to act.
 int GameExitStatus(const GameReport& report);
 
+// A file's name as reports show it, in UTF-8.
+std::string FileNameOf(const std::filesystem::path& path);
+
+// Whether path names gta_sa.exe, whatever the letter case, as on Windows.
+bool IsGameExecutableName(const std::filesystem::path& path);
+
 // path as reports show it: relative to the game folder when inside it.
 std::string ShownPath(const GameReport& report, const std::filesystem::path& path);
 

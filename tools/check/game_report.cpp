@@ -13,17 +13,12 @@ void Row(const std::string& label, const std::string& text, std::string& out) {
     out += Wrapped(kRowIndent + Padded(label, kLabelColumns) + text, kTextIndent);
 }
 
-std::string Utf8Name(const std::filesystem::path& path) {
-    const std::u8string name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
-}
-
 std::string ExecutableText(const Executable& executable) {
     const std::string word = "word " + BuildWordText(executable.word) + " at " + BuildAddressText();
     switch (executable.verdict) {
         case BuildVerdict::Accepted:
             return std::string("GTA San Andreas 1.0") +
-                   (Utf8Name(executable.path) != "gta_sa.exe" ? ", renamed" : "") + " (" + word +
+                   (IsGameExecutableName(executable.path) ? "" : ", renamed") + " (" + word +
                    "): Lumora hooks into it";
         case BuildVerdict::Other:
             return word + ": not a build Lumora hooks into";
@@ -58,7 +53,7 @@ void InstallationRows(const GameReport& report, std::string& out) {
     if (executable.path.empty()) {
         Row("gta_sa.exe", "not here", out);
     } else {
-        Row(Utf8Name(executable.path), ExecutableText(executable), out);
+        Row(FileNameOf(executable.path), ExecutableText(executable), out);
     }
     Row("ASI loader", report.loader.empty() ? "none found" : report.loader, out);
     bool anyLoaded = false;
