@@ -7,11 +7,14 @@
 // Then both programs on a game folder holding the real Lumora.asi of the
 // win32 build: the native one recognises it by its version resource, and the
 // Windows one asks Wine whether the DLLs it imports load, d3dx9_43.dll among
-// them, with that DLL there and switched off.
+// them, with that DLL there and switched off. And the Windows program on rows
+// of the game table gives the findings the table asks for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "check/game_cases.h"
 #include "check/run_check.h"
 #include "check/tiny_pe.h"
 #include "platform/host_events.h"
@@ -107,13 +110,22 @@ protected:
     std::map<std::string, std::string> before_;
 };
 
+// The file version the win32 build gave Lumora.asi: its resource script's.
+std::string BuiltVersion() {
+    const std::string script =
+        lumora::test::TempDir::Read(LUMORA_WIN32_BUILD_DIR "/version/Lumora.rc");
+    const std::string key = "VALUE \"FileVersion\",";
+    const std::size_t start = script.find('"', script.find(key) + key.size()) + 1;
+    return script.substr(start, script.find('"', start) - start);
+}
+
 // The real plug-in is known by its version resource, which holds the
 // build's version, and its import table is read.
 TEST_F(GameFolder, NativeProgramKnowsTheRealPlugin) {
     const CheckRun run = RunIn(folder_.File(""), "exec " + Quoted(LUMORA_CHECK_EXE), {"--game"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(RowOf(run.out, "  Lumora  "),
-              "  Lumora        Lumora.asi, version " + std::string(LUMORA_VERSION));
+              "  Lumora        Lumora.asi, version " + BuiltVersion());
     const std::string needs = RowOf(run.out, "    needs  ");
     EXPECT_NE(needs.find("d3dx9_43.dll"), std::string::npos) << needs;
     EXPECT_NE(needs.find("KERNEL32.dll"), std::string::npos) << needs;
@@ -150,6 +162,54 @@ TEST_F(GameFolder, WindowsProgramExaminesTheFolderItStartsIn) {
     EXPECT_NE(RowOf(run.out, "  gta_sa.exe  ").find("GTA San Andreas 1.0"), std::string::npos)
         << run.out;
 }
+
+// A path as the native program shows it: "Z:\\tmp\\x" is /tmp/x to Wine.
+std::string AsNativePath(std::string path) {
+    if (path.rfind("Z:", 0) == 0) {
+        path.erase(0, 2);
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+class WindowsGameFixture : public testing::TestWithParam<const char*> {};
+
+// What the Windows program finds in the game folders that the native one is
+// tested on, but that the DLLs aren't left unchecked: they load under Wine.
+TEST_P(WindowsGameFixture, FindsWhatTheTableSays) {
+    const auto c = std::find_if(GameCases().begin(), GameCases().end(), [](const GameCase& row) {
+        return row.name == std::string(GetParam());
+    });
+    ASSERT_NE(c, GameCases().end()) << GetParam();
+    const LaidOutGame game(*c);
+    std::vector<std::string> args = c->args;
+    args.push_back("--json");
+    const CheckRun run = RunUnderWine(game.Game().string(), args);
+    EXPECT_EQ(run.exitCode, c->exitCode) << run.out << run.err;
+    std::vector<std::pair<std::string, std::string>> found;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    for (const auto& finding : report["findings"]) {
+        found.emplace_back(finding["check"], AsNativePath(finding["file"]));
+    }
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& [check, file] : c->findings) {
+        if (check != "dlls-not-checked") {
+            expected.emplace_back(check, game.Filled(file));
+        }
+    }
+    EXPECT_EQ(found, expected) << run.out;
+    EXPECT_EQ(FolderSnapshot(game.Root()), game.Before()) << "the game folder changed";
+}
+
+// A build the plug-in doesn't hook into, two copies, a settings file beside
+// the game while the plug-in is in scripts, and a folder Wine finds
+// read-only from its access list.
+INSTANTIATE_TEST_SUITE_P(Check, WindowsGameFixture,
+                         testing::Values("OtherBuild", "PluginTwice",
+                                         "SettingsBesideTheGameNotThePlugin", "ReadOnlyFolder"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace
 }  // namespace check::test
