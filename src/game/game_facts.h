@@ -11,6 +11,15 @@ namespace lumora {
 inline constexpr std::uintptr_t kHostBuildWordAddress = 0x401000;
 inline constexpr std::uint32_t kHostBuildWords[] = {0x53EC8B55, 0x16197BE9};
 
+constexpr bool IsSupportedHostBuildWord(std::uint32_t word) {
+    for (const std::uint32_t known : kHostBuildWords) {
+        if (word == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The call instructions (E8 rel32) the plug-in hooks: once per rendered
 // frame, and the call after which it patches its byte.
 inline constexpr std::uintptr_t kFrameCallSite = 0x53E293;

@@ -24,15 +24,6 @@ bool HostIsSupportedBuild() {
 
 }  // namespace
 
-bool IsSupportedHostBuildWord(std::uint32_t word) {
-    for (const std::uint32_t known : kHostBuildWords) {
-        if (word == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void AddCallbackAfter(HostEvent& event, HostCallback callback) {
     if (event.callbackCount >= kMaxHostCallbacks) {
         return;

@@ -19,7 +19,4 @@ extern HostEvent PatchEvent;  // the call at 0x748CFB
 // Adds callback to run after the hooked call; places the hook with the first one.
 void AddCallbackAfter(HostEvent& event, HostCallback callback);
 
-// True for the words at 0x401000 of the two builds of GTA-SA 1.0.
-bool IsSupportedHostBuildWord(std::uint32_t word);
-
 }  // namespace lumora

@@ -257,6 +257,23 @@ TEST(Options, ReadTheCommandLine) {
     ASSERT_TRUE(ParseOptions({"--status-file=s.txt", "x.ini"}, joined, whyNot));
     EXPECT_EQ(joined.statusFile, "s.txt");
     EXPECT_EQ(joined.file, "x.ini");
+    EXPECT_TRUE(joined.fileGiven);
+}
+
+// With --game, wherever it stands, the first name is the folder and a
+// second one the settings file.
+TEST(Options, GameTakesAFolderThenAFile) {
+    std::string whyNot;
+    Options none;
+    ASSERT_TRUE(ParseOptions({"--game"}, none, whyNot));
+    EXPECT_TRUE(none.game);
+    EXPECT_EQ(none.gameFolder, ".");
+    EXPECT_FALSE(none.fileGiven);
+    Options both;
+    ASSERT_TRUE(ParseOptions({"D:\\SA", "--game", "mine.ini"}, both, whyNot));
+    EXPECT_EQ(both.gameFolder, "D:\\SA");
+    EXPECT_EQ(both.file, "mine.ini");
+    EXPECT_TRUE(both.fileGiven);
 }
 
 // The players' README.txt lists every key the loader reads, in its section,

@@ -94,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(Check, Fixture, testing::ValuesIn(FixtureNames()),
                              return name;
                          });
 
-// Every kind of finding has a fixture that shows it.
+// Every kind of finding in a settings file has a fixture that shows it.
 TEST(FixtureTable, ShowsEveryKindOfFinding) {
     std::string everything;
     for (const std::string& name : FixtureNames()) {
         everything += lumora::test::TempDir::Read(std::string(LUMORA_CHECK_FIXTURES_DIR) + "/" +
                                                   Stem(name) + ".expected");
     }
-    for (const CheckKind& kind : CheckKinds()) {
+    for (const CheckKind& kind : SettingsCheckKinds()) {
         EXPECT_NE(everything.find(std::string("[") + kind.name + "]"), std::string::npos)
             << kind.name;
     }

@@ -34,6 +34,15 @@ std::string FirstMissingLine(const std::vector<std::string>& expected,
     return {};
 }
 
+std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        tree[entry.path().lexically_relative(root).string()] =
+            entry.is_directory() ? "<folder>" : lumora::test::TempDir::Read(entry.path().string());
+    }
+    return tree;
+}
+
 std::vector<std::string> FixtureNames() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(LUMORA_CHECK_FIXTURES_DIR)) {

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,10 @@ using lumora::test::SplitLines;
 // before it; empty when it holds them all.
 std::string FirstMissingLine(const std::vector<std::string>& expected,
                              const std::vector<std::string>& report);
+
+// Every file and folder under root, by its path from there, with the bytes
+// of each file: what must be the same after a run as before it.
+std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& root);
 
 // The fixtures' file names (NAME.ini), sorted.
 std::vector<std::string> FixtureNames();

@@ -3,9 +3,22 @@
 // Under Wine the program reads the file through the C library's own text
 // mode, as the plug-in does in the game, while the native program takes CR LF
 // and Ctrl-Z as that mode does; the fixture with both shows they agree.
+//
+// Then both programs on a game folder holding the real Lumora.asi of the
+// win32 build: the native one recognises it by its version resource, and the
+// Windows one asks Wine whether the DLLs it imports load, d3dx9_43.dll among
+// them, with that DLL there and switched off. And the Windows program on rows
+// of the game table gives the findings the table asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "check/game_cases.h"
 #include "check/run_check.h"
+#include "check/tiny_pe.h"
+#include "game/game_facts.h"
+#include "settings/settings_file.h"
 
 namespace check::test {
 namespace {
@@ -15,13 +28,18 @@ std::string WithoutCarriageReturns(std::string text) {
     return text;
 }
 
-CheckRun RunUnderWine(const std::string& fixture) {
+// lumora-check.exe run in folder with args; extraOverrides are added to
+// Wine's DLL overrides for this run alone.
+CheckRun RunUnderWine(const std::string& folder, const std::vector<std::string>& args,
+                      const std::string& extraOverrides = "") {
     const lumora::test::TempDir status;
-    const std::string command = ". " + Quoted(std::string(LUMORA_WINE_SESSION_DIR) + "/env") +
-                                " && exec wine " +
-                                Quoted(LUMORA_WIN32_BUILD_DIR "/tools/check/lumora-check.exe") +
-                                " --status-file " + Quoted(status.File("status"));
-    CheckRun run = RunIn(LUMORA_CHECK_FIXTURES_DIR, command, {fixture});
+    std::string command = ". " + Quoted(std::string(LUMORA_WINE_SESSION_DIR) + "/env") + " && ";
+    if (!extraOverrides.empty()) {
+        command += "WINEDLLOVERRIDES=\"$WINEDLLOVERRIDES;" + extraOverrides + "\" ";
+    }
+    command += "exec wine " + Quoted(LUMORA_WIN32_BUILD_DIR "/tools/check/lumora-check.exe") +
+               " --status-file " + Quoted(status.File("status"));
+    CheckRun run = RunIn(folder, command, args);
     // Under an i386 emulator Wine may kill a program that has already
     // ended; the program left its exit status in the file.
     const std::string written = lumora::test::TempDir::Read(status.File("status"));
@@ -37,7 +55,7 @@ class WindowsProgram : public testing::TestWithParam<const char*> {};
 TEST_P(WindowsProgram, GivesTheNativeReport) {
     const CheckRun native =
         RunIn(LUMORA_CHECK_FIXTURES_DIR, "exec " + Quoted(LUMORA_CHECK_EXE), {GetParam()});
-    const CheckRun windows = RunUnderWine(GetParam());
+    const CheckRun windows = RunUnderWine(LUMORA_CHECK_FIXTURES_DIR, {GetParam()});
     EXPECT_EQ(windows.exitCode, native.exitCode) << GetParam() << "\n" << windows.err;
     EXPECT_EQ(windows.out, native.out) << GetParam();
     const Expected expected = ReadExpected(
@@ -57,6 +75,140 @@ INSTANTIATE_TEST_SUITE_P(Check, WindowsProgram,
                                  c = c == '-' ? '_' : c;
                              }
                              return name;
+                         });
+
+// A game folder with the 1.0 executable, an ASI loader and the real plug-in
+// with its settings file, where all is well.
+class GameFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        TinyPe loader;
+        loader.dll = true;
+        loader.sections.push_back({0x1000, 0x1000, std::string("scripts\\*.asi\0", 14)});
+        folder_.Write("gta_sa.exe", GameExecutable(lumora::kHostBuildWords[0]));
+        folder_.Write("vorbisFile.dll", BuildPe(loader));
+        folder_.Write("Lumora.asi",
+                      lumora::test::TempDir::Read(LUMORA_WIN32_BUILD_DIR "/src/Lumora.asi"));
+        folder_.Write("Lumora.ini", std::string(lumora::DefaultSettingsText));
+        before_ = FolderSnapshot(folder_.File(""));
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(FolderSnapshot(folder_.File("")), before_) << "the game folder changed";
+    }
+
+    static std::string RowOf(const std::string& out, const std::string& label) {
+        for (const std::string& line : SplitLines(out)) {
+            if (line.rfind(label, 0) == 0) {
+                return line;
+            }
+        }
+        return {};
+    }
+
+    lumora::test::TempDir folder_;
+    std::map<std::string, std::string> before_;
+};
+
+// The file version the win32 build gave Lumora.asi: its resource script's.
+std::string BuiltVersion() {
+    const std::string script =
+        lumora::test::TempDir::Read(LUMORA_WIN32_BUILD_DIR "/version/Lumora.rc");
+    const std::string key = "VALUE \"FileVersion\",";
+    const std::size_t start = script.find('"', script.find(key) + key.size()) + 1;
+    return script.substr(start, script.find('"', start) - start);
+}
+
+// The real plug-in is known by its version resource, which holds the
+// build's version, and its import table is read.
+TEST_F(GameFolder, NativeProgramKnowsTheRealPlugin) {
+    const CheckRun run = RunIn(folder_.File(""), "exec " + Quoted(LUMORA_CHECK_EXE), {"--game"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(RowOf(run.out, "  Lumora  "),
+              "  Lumora        Lumora.asi, version " + BuiltVersion());
+    const std::string needs = RowOf(run.out, "    needs  ");
+    EXPECT_NE(needs.find("d3dx9_43.dll"), std::string::npos) << needs;
+    EXPECT_NE(needs.find("KERNEL32.dll"), std::string::npos) << needs;
+    EXPECT_TRUE(needs.ends_with(": not checked here")) << needs;
+}
+
+TEST_F(GameFolder, WindowsProgramFindsEveryImportedDll) {
+    const CheckRun run = RunUnderWine(folder_.File(""), {"--game"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string needs = RowOf(run.out, "    needs  ");
+    EXPECT_NE(needs.find("d3dx9_43.dll"), std::string::npos) << run.out;
+    EXPECT_TRUE(needs.ends_with(": each one loads")) << run.out;
+    EXPECT_NE(run.out.find("everything is in place: Lumora should show in the game"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(GameFolder, WindowsProgramTellsOfD3dxSwitchedOff) {
+    const CheckRun run = RunUnderWine(folder_.File(""), {"--game"}, "d3dx9_43=");
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(RowOf(run.out, "    needs  ").find("d3dx9_43.dll is missing"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Lumora.asi: error: Lumora.asi needs d3dx9_43.dll"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("[missing-dll]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("DirectX End-User Runtime"), std::string::npos) << run.out;
+}
+
+// Started with no arguments in the game folder, as from Explorer.
+TEST_F(GameFolder, WindowsProgramExaminesTheFolderItStartsIn) {
+    const CheckRun run = RunUnderWine(folder_.File(""), {});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.rfind("Lumora in the game folder ", 0), 0u) << run.out;
+    EXPECT_NE(RowOf(run.out, "  gta_sa.exe  ").find("GTA San Andreas 1.0"), std::string::npos)
+        << run.out;
+}
+
+// A path as the native program shows it: "Z:\\tmp\\x" is /tmp/x to Wine.
+std::string AsNativePath(std::string path) {
+    if (path.rfind("Z:", 0) == 0) {
+        path.erase(0, 2);
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+class WindowsGameFixture : public testing::TestWithParam<const char*> {};
+
+// What the Windows program finds in the game folders that the native one is
+// tested on, but that the DLLs aren't left unchecked: they load under Wine.
+TEST_P(WindowsGameFixture, FindsWhatTheTableSays) {
+    const auto c = std::find_if(GameCases().begin(), GameCases().end(), [](const GameCase& row) {
+        return row.name == std::string(GetParam());
+    });
+    ASSERT_NE(c, GameCases().end()) << GetParam();
+    const LaidOutGame game(*c);
+    std::vector<std::string> args = c->args;
+    args.push_back("--json");
+    const CheckRun run = RunUnderWine(game.Game().string(), args);
+    EXPECT_EQ(run.exitCode, c->exitCode) << run.out << run.err;
+    std::vector<std::pair<std::string, std::string>> found;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    for (const auto& finding : report["findings"]) {
+        found.emplace_back(finding["check"], AsNativePath(finding["file"]));
+    }
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const auto& [check, file] : c->findings) {
+        if (check != "dlls-not-checked") {
+            expected.emplace_back(check, game.Filled(file));
+        }
+    }
+    EXPECT_EQ(found, expected) << run.out;
+    EXPECT_EQ(FolderSnapshot(game.Root()), game.Before()) << "the game folder changed";
+}
+
+// A build the plug-in doesn't hook into, two copies, a settings file beside
+// the game while the plug-in is in scripts, and a folder Wine finds
+// read-only from its access list.
+INSTANTIATE_TEST_SUITE_P(Check, WindowsGameFixture,
+                         testing::Values("OtherBuild", "PluginTwice",
+                                         "SettingsBesideTheGameNotThePlugin", "ReadOnlyFolder"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
                          });
 
 }  // namespace

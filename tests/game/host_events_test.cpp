@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game_facts.h"
+
 namespace lumora {
 namespace {
 

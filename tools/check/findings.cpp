@@ -2,7 +2,19 @@
 
 namespace check {
 
-const std::vector<CheckKind>& CheckKinds() {
+const char* SeverityName(Severity severity) {
+    switch (severity) {
+        case Severity::Error:
+            return "error";
+        case Severity::Warning:
+            return "warning";
+        case Severity::Info:
+            return "info";
+    }
+    return "";
+}
+
+const std::vector<CheckKind>& SettingsCheckKinds() {
     static const std::vector<CheckKind> kinds = {
         {"utf16", "the file is UTF-16 (\"Unicode\"), in which the plug-in finds nothing"},
         {"byte-order-mark", "a byte-order mark, read as part of line 1: a header there is lost"},
@@ -23,6 +35,38 @@ const std::vector<CheckKind>& CheckKinds() {
         {"threshold-skipped", "a DamageColorThresholds entry that can't be read: skipped"},
         {"thresholds-unused", "a colour list that is switched off, or switched on and empty"},
     };
+    return kinds;
+}
+
+const std::vector<CheckKind>& GameCheckKinds() {
+    static const std::vector<CheckKind> kinds = {
+        {"unsupported-build", "gta_sa.exe is no 1.0 build the plug-in hooks into: nothing shows"},
+        {"build-unknown", "the build of gta_sa.exe can't be told from the file"},
+        {"no-game-executable", "no gta_sa.exe in the folder: it may not be the game folder"},
+        {"other-executable",
+         "no gta_sa.exe, only another game executable the plug-in wasn't made for"},
+        {"no-asi-loader", "no known ASI loader: nothing may load the plug-in"},
+        {"no-plugin", "no copy of the plug-in where loaders look (the folder, scripts, plugins)"},
+        {"plugin-twice", "two copies of the plug-in: everything is drawn twice"},
+        {"copy-not-loaded", "a copy of the plug-in whose name doesn't end in .asi: not loaded"},
+        {"settings-not-read", "a settings file that no copy of the plug-in reads"},
+        {"settings-missing",
+         "no settings file yet: the plug-in writes its defaults at the first start"},
+        {"settings-unreadable", "the settings file can't be read: the plug-in uses its defaults"},
+        {"folder-read-only", "no settings file, and its folder can't be written: defaults only"},
+        {"virtual-store", "Windows gives the game a copy of the settings file in VirtualStore"},
+        {"missing-dll", "a DLL the plug-in needs can't be loaded: Windows won't load the plug-in"},
+        {"dlls-not-checked", "whether Windows finds the DLLs the plug-in needs isn't checked here"},
+    };
+    return kinds;
+}
+
+const std::vector<CheckKind>& CheckKinds() {
+    static const std::vector<CheckKind> kinds = [] {
+        std::vector<CheckKind> all = SettingsCheckKinds();
+        all.insert(all.end(), GameCheckKinds().begin(), GameCheckKinds().end());
+        return all;
+    }();
     return kinds;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the checker finds in a settings file, and the kinds of finding, each
-// with a stable name that other tools may rely on.
+// What the checker finds in a settings file, and the kinds of finding in a
+// settings file or a game folder, each with a stable name that other tools
+// may rely on.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -8,9 +9,13 @@
 namespace check {
 
 enum class Severity {
-    Warning,  // the plug-in ignores, changes or doesn't know something the file says
+    Error,    // the overlay certainly won't show, or shows wrongly
+    Warning,  // the plug-in ignores, changes or doesn't know something; or may not show
     Info,     // the plug-in reads it as meant, but the text is fragile or surprising
 };
+
+// "error", "warning", "info": as reports and JSON write it.
+const char* SeverityName(Severity severity);
 
 struct Finding {
     std::string check;  // a stable name, one of CheckKinds()
@@ -26,6 +31,10 @@ struct CheckKind {
     const char* name;
     const char* explanation;
 };
+
+// The kinds of finding in a settings file, then those in a game folder.
+const std::vector<CheckKind>& SettingsCheckKinds();
+const std::vector<CheckKind>& GameCheckKinds();
 
 // Every kind of finding, in the order --list-checks shows them.
 const std::vector<CheckKind>& CheckKinds();

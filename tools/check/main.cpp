@@ -9,6 +9,7 @@
 #include <windows.h>
 #endif
 
+#include "check/game_report.h"
 #include "findings.h"
 #include "options.h"
 #include "report.h"
@@ -80,6 +81,37 @@ std::string ChecksText(bool json) {
     return out + (json ? "]\n" : "");
 }
 
+int RunGame(const Options& options) {
+    GameQuery query{options.gameFolder, std::nullopt};
+    std::error_code error;
+    if (options.fileGiven) {
+        if (!std::filesystem::exists(options.file, error)) {
+            if (options.json) {
+                std::fputs(JsonError(options.file, "no such file").c_str(), stdout);
+            }
+            std::fputs(TextError(options.file, "no such file").c_str(), stderr);
+            return kExitNoReport;
+        }
+        query.settingsFile = options.file;
+    }
+    GameReport report;
+    std::string whyNot;
+    try {
+        if (ExamineGame(query, report, whyNot)) {
+            const std::string out = options.json ? JsonGameReport(report) : TextGameReport(report);
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            return GameExitStatus(report);
+        }
+    } catch (const std::exception& failure) {  // a name the system can't convert, memory
+        whyNot = std::string("can't be examined: ") + failure.what();
+    }
+    if (options.json) {
+        std::fputs(JsonGameError(options.gameFolder, whyNot).c_str(), stdout);
+    }
+    std::fputs(TextGameError(options.gameFolder, whyNot).c_str(), stderr);
+    return kExitNoReport;
+}
+
 int Run(const std::vector<std::string>& args) {
     Options options;
     std::string whyNot;
@@ -103,6 +135,11 @@ int Run(const std::vector<std::string>& args) {
     if (options.listChecks) {
         std::fputs(ChecksText(options.json).c_str(), stdout);
         return 0;
+    }
+    // Started with no file in the game folder, as from Explorer: the player
+    // wants to know why the overlay doesn't show.
+    if (options.game || (!options.fileGiven && HoldsGameExecutable("."))) {
+        return RunGame(options);
     }
     SettingsBytes bytes;
     if (!ReadSettingsFile(options.file, bytes, whyNot)) {

@@ -4,11 +4,21 @@ namespace check {
 
 const char* const kUsage =
     "usage: lumora-check [options] [FILE]\n"
+    "       lumora-check --game [FOLDER [FILE]]\n"
     "\n"
     "Tells what Lumora makes of a settings file: the value it uses for every key\n"
     "and why, then each line it ignores or changes. FILE is Lumora.ini in this\n"
-    "folder unless you name another. The file is only read.\n"
+    "folder unless you name another.\n"
     "\n"
+    "With --game, or with no FILE in a folder that holds gta_sa.exe, it examines\n"
+    "the game folder (this one unless you name another) for why Lumora may not\n"
+    "show: the game's build, the ASI loader, each copy of Lumora, the settings\n"
+    "file each copy reads (then its report), and the DLLs Lumora needs. A FILE\n"
+    "named with it is checked for whether Lumora reads it at all.\n"
+    "\n"
+    "Nothing is ever written: files and folders are only read.\n"
+    "\n"
+    "  --game          examines the game folder\n"
     "  --json          the same report as JSON, for other programs\n"
     "  --list-checks   the kinds of problem it finds, one line each\n"
     "  --defaults      prints the settings file Lumora writes when it finds none\n"
@@ -16,12 +26,13 @@ const char* const kUsage =
     "  --help          shows this\n"
     "\n"
     "Exit status: 0 when Lumora reads the file as written (keys that are missing\n"
-    "take their defaults), 1 when it ignores, changes or doesn't know something\n"
-    "in it, 2 when there is no report: the file can't be read or the command line\n"
-    "is wrong.\n";
+    "take their defaults) and, with --game, should show in the game; 1 when it\n"
+    "ignores, changes or doesn't know something in the file, or something in the\n"
+    "game folder needs doing; 2 when there is no report: the file or the folder\n"
+    "can't be read, or the command line is wrong.\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
-    bool fileGiven = false;
+    std::vector<std::string> names;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -33,6 +44,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             bool* flag = arg == "--json"                                 ? &options.json
                          : arg == "--list-checks"                        ? &options.listChecks
                          : arg == "--defaults"                           ? &options.defaults
+                         : arg == "--game"                               ? &options.game
                          : arg == "--version"                            ? &options.version
                          : arg == "--help" || arg == "-h" || arg == "/?" ? &options.help
                                                                          : nullptr;
@@ -52,12 +64,24 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
             whyNot = "unknown option " + arg + " (lumora-check --help lists them)";
             return false;
         }
-        if (fileGiven) {
-            whyNot = "one settings file at a time: " + options.file + " and " + arg + " were given";
-            return false;
-        }
-        options.file = arg;
-        fileGiven = true;
+        names.push_back(arg);
+    }
+    if (options.game && names.size() > 2) {
+        whyNot =
+            "--game takes a folder and a settings file at most: " + names[2] + " is one too many";
+        return false;
+    }
+    if (!options.game && names.size() > 1) {
+        whyNot = "one settings file at a time: " + names[0] + " and " + names[1] + " were given";
+        return false;
+    }
+    const std::size_t fileAt = options.game ? 1 : 0;
+    if (options.game && !names.empty()) {
+        options.gameFolder = names[0];
+    }
+    if (names.size() > fileAt) {
+        options.file = names[fileAt];
+        options.fileGiven = true;
     }
     return true;
 }

@@ -7,6 +7,9 @@ namespace check {
 
 struct Options {
     std::string file = "Lumora.ini";  // in the current folder, where players run it
+    bool fileGiven = false;
+    bool game = false;             // examine the game folder
+    std::string gameFolder = ".";  // with --game: the folder named first, else this one
     bool json = false;
     bool listChecks = false;
     bool defaults = false;
@@ -16,7 +19,8 @@ struct Options {
 };
 
 // False, with a one-line reason, for an option it doesn't know, a missing
-// value or a second file.
+// value or one name too many. With --game, the first name is the game
+// folder and a second a settings file; else the one name is the file.
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot);
 
 extern const char* const kUsage;

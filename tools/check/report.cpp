@@ -1,7 +1,6 @@
 #include "report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "settings/settings_file.h"
 #include "text_format.h"
@@ -18,43 +17,6 @@ constexpr std::size_t kKeyColumn = 2;
 constexpr std::size_t kValueColumn = 25;
 constexpr std::size_t kReasonColumn = 43;
 constexpr std::size_t kExcerptColumns = 88;
-
-std::string Padded(std::string text, std::size_t columns) {
-    const std::size_t have = Columns(text);
-    if (have < columns) {
-        text.append(columns - have, ' ');
-    }
-    return text;
-}
-
-// Breaks text at spaces so that no line passes the console's width; the
-// lines after the first start with indent.
-std::string Wrapped(const std::string& text, const std::string& indent) {
-    std::string out;
-    std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string::npos) {
-        return text + "\n";
-    }
-    std::string line = text.substr(0, start);
-    const std::size_t lead = start;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string word = text.substr(start, end - start);
-        const bool first = line.size() == lead;
-        if (!first && Columns(line) + 1 + Columns(word) > kConsoleColumns &&
-            Columns(line) > Columns(indent)) {
-            out += line + "\n";
-            line = indent + word;
-        } else {
-            line += (first ? "" : " ") + word;
-        }
-        start = end + 1;
-    }
-    return out + line + "\n";
-}
 
 std::string ValueText(const KeyOutcome& key, const LoadReport& load) {
     switch (key.type) {
@@ -240,8 +202,9 @@ void Diagnostic(const Report& report, const Finding& finding, std::size_t gutter
                 std::string& out) {
     const std::string where =
         report.path + (finding.line > 0 ? ":" + std::to_string(finding.line) : "") + ": ";
-    const char* severity = finding.severity == Severity::Warning ? "warning: " : "info: ";
-    out += Wrapped(where + severity + finding.message + " [" + finding.check + "]", "    ");
+    out += Wrapped(where + SeverityName(finding.severity) + ": " + finding.message + " [" +
+                       finding.check + "]",
+                   "    ");
     if (finding.line > 0 && finding.line <= static_cast<int>(report.pass.lines.size())) {
         Excerpted(report.pass.lines[finding.line - 1], finding, gutter, out);
     }
@@ -251,39 +214,6 @@ void Diagnostic(const Report& report, const Finding& finding, std::size_t gutter
 }
 
 // --- JSON -------------------------------------------------------------------
-
-// A JSON string of bytes from the file: what isn't UTF-8 becomes U+FFFD.
-std::string Json(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t at = 0; at < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else if (c >= 0x80) {
-            const std::size_t length = CharLength(text, at);
-            if (length == 0) {
-                out += "\\ufffd";
-            } else {
-                out.append(text.substr(at, length));
-                at += length;
-                continue;
-            }
-        } else {
-            out += static_cast<char>(c);
-        }
-        ++at;
-    }
-    return out + "\"";
-}
 
 const char* OriginName(SettingOrigin origin) {
     switch (origin) {
@@ -321,25 +251,27 @@ const char* TypeName(SettingType type) {
 
 std::string JsonKey(const Report& report, const KeyOutcome& key) {
     const auto found = report.pass.keyLines.find({key.section, key.key});
-    std::string out = "    {\"section\": " + Json(key.section) + ", \"key\": " + Json(key.key) +
-                      ", \"type\": \"" + TypeName(key.type) + "\", \"value\": ";
+    std::string out = "    {\"section\": " + JsonString(key.section) +
+                      ", \"key\": " + JsonString(key.key) + ", \"type\": \"" + TypeName(key.type) +
+                      "\", \"value\": ";
     out += key.type == SettingType::String
-               ? Json(key.stored)
-               : Json(key.type == SettingType::ColorList ? std::to_string(report.load.table.size())
-                                                         : ValueText(key, report.load));
+               ? JsonString(key.stored)
+               : JsonString(key.type == SettingType::ColorList
+                                ? std::to_string(report.load.table.size())
+                                : ValueText(key, report.load));
     out += ", \"origin\": \"" + std::string(OriginName(key.origin)) + "\"";
     if (found != report.pass.keyLines.end()) {
         out += ", \"line\": " + std::to_string(found->second.line);
     }
     if (key.origin != SettingOrigin::Missing) {
-        out += ", \"text\": " + Json(key.text);
+        out += ", \"text\": " + JsonString(key.text);
     }
     if (key.origin == SettingOrigin::Clamped) {
-        out += ", \"read\": " + Json(NumberText(key.type, key.read));
+        out += ", \"read\": " + JsonString(NumberText(key.type, key.read));
     }
     if (key.bounded) {
-        out += ", \"min\": " + Json(NumberText(key.type, key.lo)) +
-               ", \"max\": " + Json(NumberText(key.type, key.hi));
+        out += ", \"min\": " + JsonString(NumberText(key.type, key.lo)) +
+               ", \"max\": " + JsonString(NumberText(key.type, key.hi));
     }
     return out + "}";
 }
@@ -348,25 +280,25 @@ std::string JsonThresholds(const LoadReport& load) {
     std::string out = "  \"thresholds\": {\"entries\": [";
     for (std::size_t i = 0; i < load.thresholds.size(); ++i) {
         const ThresholdOutcome& entry = load.thresholds[i];
-        out += std::string(i == 0 ? "" : ", ") + "{\"entry\": " + Json(entry.entry) +
+        out += std::string(i == 0 ? "" : ", ") + "{\"entry\": " + JsonString(entry.entry) +
                ", \"kept\": " + (entry.verdict == ThresholdVerdict::Kept ? "true" : "false");
         if (entry.verdict != ThresholdVerdict::Kept) {
-            out += ", \"why\": " + Json(WhySkipped(entry.verdict));
+            out += ", \"why\": " + JsonString(WhySkipped(entry.verdict));
         }
         out += "}";
     }
     out += "], \"used\": " + std::string(load.useThresholds ? "true" : "false") + ", \"list\": [";
     for (std::size_t i = 0; i < load.table.size(); ++i) {
         out += std::string(i == 0 ? "" : ", ") +
-               "{\"upTo\": " + Json(FloatText(load.table[i].MaxDamage)) +
-               ", \"colour\": " + Json(ColorText(load.table[i].Color)) + "}";
+               "{\"upTo\": " + JsonString(FloatText(load.table[i].MaxDamage)) +
+               ", \"colour\": " + JsonString(ColorText(load.table[i].Color)) + "}";
     }
     return out + "]},\n";
 }
 
 std::string JsonFinding(const Report& report, const Finding& finding) {
-    std::string out = "    {\"check\": " + Json(finding.check) + ", \"severity\": \"" +
-                      (finding.severity == Severity::Warning ? "warning" : "info") + "\"";
+    std::string out = "    {\"check\": " + JsonString(finding.check) + ", \"severity\": \"" +
+                      SeverityName(finding.severity) + "\"";
     if (finding.line > 0) {
         out += ", \"line\": " + std::to_string(finding.line);
         if (finding.width > 0 && finding.line <= static_cast<int>(report.pass.lines.size())) {
@@ -376,9 +308,9 @@ std::string JsonFinding(const Report& report, const Finding& finding) {
             out += ", \"column\": " + std::to_string(column + 1);
         }
     }
-    out += ", \"message\": " + Json(finding.message);
+    out += ", \"message\": " + JsonString(finding.message);
     if (!finding.note.empty()) {
-        out += ", \"note\": " + Json(finding.note);
+        out += ", \"note\": " + JsonString(finding.note);
     }
     return out + "}";
 }
@@ -430,7 +362,7 @@ std::string TextReport(const Report& report) {
 }
 
 std::string JsonReport(const Report& report) {
-    std::string out = "{\n  \"file\": " + Json(report.path) +
+    std::string out = "{\n  \"file\": " + JsonString(report.path) +
                       ",\n  \"status\": " + std::to_string(ExitStatus(report)) +
                       ",\n  \"keys\": [\n";
     for (std::size_t i = 0; i < report.load.keys.size(); ++i) {
@@ -452,8 +384,8 @@ std::string TextError(const std::string& path, const std::string& whyNot) {
 }
 
 std::string JsonError(const std::string& path, const std::string& whyNot) {
-    return "{\n  \"file\": " + Json(path) + ",\n  \"status\": 2,\n  \"error\": " + Json(whyNot) +
-           "\n}\n";
+    return "{\n  \"file\": " + JsonString(path) +
+           ",\n  \"status\": 2,\n  \"error\": " + JsonString(whyNot) + "\n}\n";
 }
 
 }  // namespace check

@@ -7,6 +7,7 @@
 #include "findings.h"
 #include "load_report.h"
 #include "settings_bytes.h"
+#include "text_format.h"
 #include "text_pass.h"
 
 namespace check {
@@ -34,7 +35,5 @@ std::string JsonReport(const Report& report);
 // A file that can't be read: one line of text, or the same in JSON.
 std::string TextError(const std::string& path, const std::string& whyNot);
 std::string JsonError(const std::string& path, const std::string& whyNot);
-
-inline constexpr std::size_t kConsoleColumns = 100;
 
 }  // namespace check

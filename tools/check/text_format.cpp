@@ -122,4 +122,71 @@ bool EndsInOtherBlank(std::string_view key, std::size_t& blankStart) {
     return end < key.size();
 }
 
+std::string Padded(std::string text, std::size_t columns) {
+    const std::size_t have = Columns(text);
+    if (have < columns) {
+        text.append(columns - have, ' ');
+    }
+    return text;
+}
+
+std::string Wrapped(const std::string& text, const std::string& indent) {
+    std::string out;
+    std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        return text + "\n";
+    }
+    std::string line = text.substr(0, start);
+    const std::size_t lead = start;
+    while (start <= text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(start, end - start);
+        const bool first = line.size() == lead;
+        if (!first && Columns(line) + 1 + Columns(word) > kConsoleColumns &&
+            Columns(line) > Columns(indent)) {
+            out += line + "\n";
+            line = indent + word;
+        } else {
+            line += (first ? "" : " ") + word;
+        }
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else if (c >= 0x80) {
+            const std::size_t length = CharLength(text, at);
+            if (length == 0) {
+                out += "\\ufffd";
+            } else {
+                out.append(text.substr(at, length));
+                at += length;
+                continue;
+            }
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++at;
+    }
+    return out + "\"";
+}
+
 }  // namespace check

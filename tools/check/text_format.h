@@ -35,4 +35,17 @@ std::string NumberText(lumora::SettingType type, double value);
 // eye takes for a space but a space.
 bool EndsInOtherBlank(std::string_view key, std::size_t& blankStart);
 
+// The reports fit a console this wide.
+inline constexpr std::size_t kConsoleColumns = 100;
+
+// text with spaces after it up to columns, when it is shorter.
+std::string Padded(std::string text, std::size_t columns);
+
+// Breaks text at spaces so that no line passes the console's width; the
+// lines after the first start with indent. Ends in a line feed.
+std::string Wrapped(const std::string& text, const std::string& indent);
+
+// A JSON string of bytes from a file: what isn't UTF-8 becomes U+FFFD.
+std::string JsonString(std::string_view text);
+
 }  // namespace check

@@ -1,0 +1,246 @@
+#include "check/game_report.h"
+
+#include "check/text_format.h"
+
+namespace check {
+namespace {
+
+constexpr std::size_t kLabelColumns = 14;
+const std::string kRowIndent = "  ";
+const std::string kTextIndent(kRowIndent.size() + kLabelColumns, ' ');
+
+void Row(const std::string& label, const std::string& text, std::string& out) {
+    out += Wrapped(kRowIndent + Padded(label, kLabelColumns) + text, kTextIndent);
+}
+
+std::string ExecutableText(const Executable& executable) {
+    const std::string word = "word " + BuildWordText(executable.word) + " at " + BuildAddressText();
+    switch (executable.verdict) {
+        case BuildVerdict::Accepted:
+            return std::string("GTA San Andreas 1.0") +
+                   (IsGameExecutableName(executable.path) ? "" : ", renamed") + " (" + word +
+                   "): Lumora hooks into it";
+        case BuildVerdict::Other:
+            return word + ": not a build Lumora hooks into";
+        case BuildVerdict::Unknown:
+            return "build unknown: " + executable.whyUnknown;
+    }
+    return {};
+}
+
+std::string DllsText(const PluginCopy& copy) {
+    std::string names;
+    std::string failing;
+    bool checked = true;
+    for (std::size_t i = 0; i < copy.imports.size(); ++i) {
+        names += (i == 0 ? "" : ", ") + copy.imports[i];
+        const DllState state =
+            i < copy.lookups.size() ? copy.lookups[i].state : DllState::NotChecked;
+        checked = checked && state != DllState::NotChecked;
+        if (state == DllState::Missing || state == DllState::CantLoad) {
+            failing += (failing.empty() ? "" : ", ") + copy.imports[i] +
+                       (state == DllState::Missing ? " is missing" : " can't be loaded");
+        }
+    }
+    return names + ": " +
+           (!checked          ? "not checked here"
+            : failing.empty() ? "each one loads"
+                              : failing);
+}
+
+void InstallationRows(const GameReport& report, std::string& out) {
+    const Executable& executable = report.executable;
+    if (executable.path.empty()) {
+        Row("gta_sa.exe", "not here", out);
+    } else {
+        Row(FileNameOf(executable.path), ExecutableText(executable), out);
+    }
+    Row("ASI loader", report.loader.empty() ? "none found" : report.loader, out);
+    bool anyLoaded = false;
+    for (const PluginCopy& copy : report.copies) {
+        anyLoaded = anyLoaded || copy.loaded;
+        Row("Lumora",
+            ShownPath(report, copy.path) + ", version " +
+                (copy.version.empty() ? "unknown" : copy.version) +
+                (copy.loaded ? "" : ": not loaded, its name doesn't end in .asi"),
+            out);
+        if (!copy.loaded) {
+            continue;
+        }
+        Row("  settings",
+            ShownPath(report, copy.settings) + (copy.settingsExist ? "" : ", not there yet"), out);
+        if (!copy.imports.empty()) {
+            Row("  needs", DllsText(copy), out);
+        }
+    }
+    if (!anyLoaded) {
+        Row("Lumora", "not found in the game folder, scripts or plugins", out);
+    }
+}
+
+void Diagnostic(const GameFinding& finding, std::string& out) {
+    out += Wrapped(finding.file + ": " + SeverityName(finding.severity) + ": " + finding.message +
+                       " [" + finding.check + "]",
+                   "    ");
+    if (!finding.note.empty()) {
+        out += Wrapped("  note: " + finding.note, "        ");
+    }
+}
+
+std::string Count(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Summary(const GameReport& report) {
+    std::string summary = ShownPath(report, report.folder) + ": ";
+    if (report.errors == 0 && report.warnings == 0) {
+        return summary + "everything is in place: Lumora should show in the game";
+    }
+    return summary + Count(report.errors, "error", "errors") + ", " +
+           Count(report.warnings, "warning", "warnings") + ", " +
+           Count(report.infos, "info", "infos") + ": Lumora " +
+           (report.errors > 0 ? "won't" : "may not") +
+           " show as it should; do what the notes above say";
+}
+
+// text, an object of its own, as a value nested in another.
+std::string Nested(const std::string& text, const std::string& indent) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        out += (at == 0 ? "" : "\n" + indent) + text.substr(at, end - at);
+        at = end + 1;
+    }
+    return out;
+}
+
+const char* DllStateName(DllState state) {
+    switch (state) {
+        case DllState::Loads:
+            return "loads";
+        case DllState::CantLoad:
+            return "cant-load";
+        case DllState::Missing:
+            return "missing";
+        case DllState::NotChecked:
+            return "not-checked";
+    }
+    return "";
+}
+
+const char* VerdictName(BuildVerdict verdict) {
+    switch (verdict) {
+        case BuildVerdict::Accepted:
+            return "accepted";
+        case BuildVerdict::Other:
+            return "other";
+        case BuildVerdict::Unknown:
+            return "unknown";
+    }
+    return "";
+}
+
+std::string JsonExecutable(const GameReport& report) {
+    const Executable& executable = report.executable;
+    if (executable.path.empty()) {
+        return "null";
+    }
+    std::string out = "{\"file\": " + JsonString(ShownPath(report, executable.path)) +
+                      ", \"build\": \"" + VerdictName(executable.verdict) + "\"";
+    if (executable.verdict == BuildVerdict::Unknown) {
+        out += ", \"why\": " + JsonString(executable.whyUnknown);
+    } else {
+        out += ", \"word\": \"" + BuildWordText(executable.word) + "\"";
+    }
+    return out + "}";
+}
+
+std::string JsonCopy(const GameReport& report, const PluginCopy& copy) {
+    std::string out = "    {\"file\": " + JsonString(ShownPath(report, copy.path)) +
+                      ", \"version\": " + JsonString(copy.version) +
+                      ", \"loaded\": " + (copy.loaded ? "true" : "false");
+    if (copy.loaded) {
+        out += ", \"settings\": " + JsonString(ShownPath(report, copy.settings)) +
+               ", \"settingsExist\": " + (copy.settingsExist ? "true" : "false") +
+               ", \"imports\": [";
+        for (std::size_t i = 0; i < copy.imports.size(); ++i) {
+            const DllLookup lookup = i < copy.lookups.size() ? copy.lookups[i] : DllLookup{};
+            out += std::string(i == 0 ? "" : ", ") + "{\"dll\": " + JsonString(copy.imports[i]) +
+                   ", \"state\": \"" + DllStateName(lookup.state) + "\"";
+            if (!lookup.where.empty()) {
+                out += ", \"where\": " + JsonString(lookup.where);
+            }
+            out += "}";
+        }
+        out += "]";
+    }
+    return out + "}";
+}
+
+std::string JsonFinding(const GameFinding& finding) {
+    std::string out = "    {\"check\": " + JsonString(finding.check) + ", \"severity\": \"" +
+                      SeverityName(finding.severity) + "\", \"file\": " + JsonString(finding.file) +
+                      ", \"message\": " + JsonString(finding.message);
+    if (!finding.note.empty()) {
+        out += ", \"note\": " + JsonString(finding.note);
+    }
+    return out + "}";
+}
+
+template <typename T, typename Write>
+std::string JsonList(const std::vector<T>& items, Write write) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += std::string(i == 0 ? "\n" : ",\n") + write(items[i]);
+    }
+    return out + (items.empty() ? "]" : "\n  ]");
+}
+
+}  // namespace
+
+std::string TextGameReport(const GameReport& report) {
+    std::string out =
+        Wrapped("Lumora in the game folder " + ShownPath(report, report.folder), "    ") + "\n";
+    InstallationRows(report, out);
+    if (!report.findings.empty()) {
+        out += "\n";
+    }
+    for (const GameFinding& finding : report.findings) {
+        Diagnostic(finding, out);
+    }
+    for (const Report& settings : report.settings) {
+        out += '\n';
+        out += TextReport(settings);
+    }
+    out += '\n';
+    return out + Wrapped(Summary(report), "    ");
+}
+
+std::string JsonGameReport(const GameReport& report) {
+    std::string out = "{\n  \"game\": " + JsonString(ShownPath(report, report.folder)) +
+                      ",\n  \"status\": " + std::to_string(GameExitStatus(report)) +
+                      ",\n  \"executable\": " + JsonExecutable(report) + ",\n  \"loader\": " +
+                      (report.loader.empty() ? "null" : JsonString(report.loader)) +
+                      ",\n  \"copies\": ";
+    out += JsonList(report.copies, [&](const PluginCopy& copy) { return JsonCopy(report, copy); });
+    out += ",\n  \"findings\": " + JsonList(report.findings, JsonFinding);
+    out += ",\n  \"settings\": " + JsonList(report.settings, [](const Report& settings) {
+               return "    " + Nested(JsonReport(settings), "    ");
+           });
+    out += ",\n  \"errors\": " + std::to_string(report.errors) +
+           ",\n  \"warnings\": " + std::to_string(report.warnings) +
+           ",\n  \"infos\": " + std::to_string(report.infos) + "\n}\n";
+    return out;
+}
+
+std::string TextGameError(const std::string& folder, const std::string& whyNot) {
+    return "lumora-check: " + folder + ": " + whyNot + "\n";
+}
+
+std::string JsonGameError(const std::string& folder, const std::string& whyNot) {
+    return "{\n  \"game\": " + JsonString(folder) +
+           ",\n  \"status\": 2,\n  \"error\": " + JsonString(whyNot) + "\n}\n";
+}
+
+}  // namespace check
