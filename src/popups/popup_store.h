@@ -30,6 +30,8 @@ struct Popup {
     float wobbleFreq = 0.0f;  // UP_WOBBLE: radians per ms
     float wobbleAmp = 0.0f;   // UP_WOBBLE: pixels
     float arcDir = 0.0f;      // ARC_LEFT -1, ARC_RIGHT +1
+
+    bool operator==(const Popup&) const = default;
 };
 
 // Every live popup, oldest first. Grows by SpawnPopup only; the popup pass is

@@ -33,12 +33,16 @@ struct HealthBarConfig {
     D3DCOLOR ColorHpLow = 0xFFC8190A;
     D3DCOLOR ColorOverheal = 0xFFFFFFFF;
     D3DCOLOR ColorArmor = 0xFFC8DCFF;
+
+    bool operator==(const HealthBarConfig&) const = default;
 };
 
 // One entry of the damage colour list: hits up to MaxDamage take Color.
 struct ColorThreshold {
     float MaxDamage = 0.0f;
     D3DCOLOR Color = 0;
+
+    bool operator==(const ColorThreshold&) const = default;
 };
 
 // [DamagePopup]: the numbers rising from the target.
@@ -62,6 +66,8 @@ struct DamagePopupConfig {
     bool UseColorThresholds = false;
     std::vector<ColorThreshold> DamageColorThresholds;  // ascending MaxDamage
     D3DCOLOR KillColor = 0xFFFF1414;
+
+    bool operator==(const DamagePopupConfig&) const = default;
 };
 
 // [VehiclePopup]: the smaller numbers over damaged vehicles.
@@ -71,6 +77,8 @@ struct VehiclePopupConfig {
     std::int32_t FontSize = 13;
     float MinDamage = 1.0f;  // HP
     float MaxDist = 40.0f;   // m
+
+    bool operator==(const VehiclePopupConfig&) const = default;
 };
 
 extern HealthBarConfig HealthBarSettings;

@@ -27,28 +27,9 @@ using test::DecimalCommaLocale;
 using test::DefaultSettingsScope;
 using test::TempDir;
 
-bool SameHealthBar(const HealthBarConfig& a, const HealthBarConfig& b) {
-    // Plain record of bools, floats, ints and colours, no padding-sensitive
-    // comparison needed: compare field by field through a tie.
-    auto tie = [](const HealthBarConfig& s) {
-        return std::tie(s.Enabled, s.BarWidth, s.BarHeight, s.Border, s.BarGap, s.OffsetX,
-                        s.OffsetY, s.HeadZ, s.MaxDist, s.FadeStart, s.BlinkThreshold,
-                        s.BlinkPeriodMs, s.ColorBorder, s.ColorBackground, s.ColorHpHigh,
-                        s.ColorHpMed, s.ColorHpLow, s.ColorOverheal, s.ColorArmor);
-    };
-    return tie(a) == tie(b);
-}
-
-auto TieDamagePopup(const DamagePopupConfig& s) {
-    return std::tie(s.Enabled, s.FontName, s.FontSize, s.Bold, s.Color, s.OutlineColor,
-                    s.OutlineSize, s.FloatSpeed, s.DurationMs, s.OffsetY, s.DistanceScale,
-                    s.AnimMode, s.PopupScaleIn, s.PopupScaleOut, s.PopupScaleStartSize,
-                    s.PopupScaleEndSize, s.UseColorThresholds, s.KillColor);
-}
-
-auto TieVehiclePopup(const VehiclePopupConfig& s) {
-    return std::tie(s.Enabled, s.Color, s.FontSize, s.MinDamage, s.MaxDist);
-}
+// The thresholds of the default file, sorted.
+const std::vector<ColorThreshold> kDefaultThresholds = {
+    {30.0f, 0xFFFFFFFF}, {80.0f, 0xFFFF8C00}, {999.0f, 0xFFDC1414}};
 
 class LoadSettingsTest : public testing::Test {
 protected:
@@ -58,11 +39,9 @@ protected:
 
 TEST_F(LoadSettingsTest, NoFileKeepsEveryCompiledInDefault) {
     LoadSettings(dir_.File("missing.ini"));
-    EXPECT_TRUE(SameHealthBar(HealthBarSettings, HealthBarConfig{}));
-    EXPECT_EQ(TieDamagePopup(DamagePopupSettings), TieDamagePopup(DamagePopupConfig{}));
-    EXPECT_TRUE(DamagePopupSettings.DamageColorThresholds.empty());
-    EXPECT_FALSE(DamagePopupSettings.UseColorThresholds);
-    EXPECT_EQ(TieVehiclePopup(VehiclePopupSettings), TieVehiclePopup(VehiclePopupConfig{}));
+    EXPECT_EQ(HealthBarSettings, HealthBarConfig{});
+    EXPECT_EQ(DamagePopupSettings, DamagePopupConfig{});
+    EXPECT_EQ(VehiclePopupSettings, VehiclePopupConfig{});
 }
 
 TEST_F(LoadSettingsTest, DefaultFileGivesTheDefaultsPlusThresholds) {
@@ -70,21 +49,13 @@ TEST_F(LoadSettingsTest, DefaultFileGivesTheDefaultsPlusThresholds) {
     WriteDefaultSettingsFile(path);
     LoadSettings(path);
 
-    EXPECT_TRUE(SameHealthBar(HealthBarSettings, HealthBarConfig{}));
+    EXPECT_EQ(HealthBarSettings, HealthBarConfig{});
     DamagePopupConfig expected;
     expected.UseColorThresholds = true;
-    EXPECT_EQ(TieDamagePopup(DamagePopupSettings), TieDamagePopup(expected));
+    expected.DamageColorThresholds = kDefaultThresholds;
+    EXPECT_EQ(DamagePopupSettings, expected);
     EXPECT_EQ(DamagePopupSettings.DurationMs, 1200.0f);
-    EXPECT_EQ(TieVehiclePopup(VehiclePopupSettings), TieVehiclePopup(VehiclePopupConfig{}));
-
-    const auto& list = DamagePopupSettings.DamageColorThresholds;
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].MaxDamage, 30.0f);
-    EXPECT_EQ(list[0].Color, 0xFFFFFFFFu);
-    EXPECT_EQ(list[1].MaxDamage, 80.0f);
-    EXPECT_EQ(list[1].Color, 0xFFFF8C00u);
-    EXPECT_EQ(list[2].MaxDamage, 999.0f);
-    EXPECT_EQ(list[2].Color, 0xFFDC1414u);
+    EXPECT_EQ(VehiclePopupSettings, VehiclePopupConfig{});
 }
 
 // A field of the three groups as LoadSettings left it; colours as 32-bit ARGB.
@@ -210,15 +181,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, LoadedValues, testing::ValuesIn(kLoadRows),
 
 TEST_F(LoadSettingsTest, AnEmptyExistingFileGivesTheCompiledInDefaults) {
     LoadSettings(dir_.Write("Lumora.ini", ""));
-    EXPECT_TRUE(SameHealthBar(HealthBarSettings, HealthBarConfig{}));
-    EXPECT_FALSE(DamagePopupSettings.UseColorThresholds);
-    EXPECT_TRUE(DamagePopupSettings.DamageColorThresholds.empty());
+    EXPECT_EQ(HealthBarSettings, HealthBarConfig{});
+    EXPECT_EQ(DamagePopupSettings, DamagePopupConfig{});
 }
 
 TEST_F(LoadSettingsTest, ADirectoryAtThePathReadsAsNoKeys) {
     std::filesystem::create_directory(dir_.File("Lumora.ini"));
     LoadSettings(dir_.File("Lumora.ini"));
-    EXPECT_TRUE(SameHealthBar(HealthBarSettings, HealthBarConfig{}));
+    EXPECT_EQ(HealthBarSettings, HealthBarConfig{});
 }
 
 TEST(LoadSettingsFrom, FillsTheGivenRecordsAndLeavesTheGroupsAlone) {
@@ -232,8 +202,8 @@ TEST(LoadSettingsFrom, FillsTheGivenRecordsAndLeavesTheGroupsAlone) {
     EXPECT_EQ(healthBar.BarWidth, 80.0f);
     EXPECT_EQ(damagePopup.AnimMode, 3);
     EXPECT_EQ(vehiclePopup.MaxDist, 12.5f);
-    EXPECT_TRUE(SameHealthBar(HealthBarSettings, HealthBarConfig{}));
-    EXPECT_EQ(TieDamagePopup(DamagePopupSettings), TieDamagePopup(DamagePopupConfig{}));
+    EXPECT_EQ(HealthBarSettings, HealthBarConfig{});
+    EXPECT_EQ(DamagePopupSettings, DamagePopupConfig{});
 }
 
 // Another module of the game's process may set a C locale with a decimal
@@ -251,17 +221,16 @@ TEST(LoadSettingsFrom, IgnoresADecimalCommaLocale) {
     EXPECT_EQ(damagePopup.DurationMs, 1200.0f);
     EXPECT_EQ(damagePopup.PopupScaleIn, 0.12f);
     EXPECT_EQ(vehiclePopup.MaxDist, 40.0f);
-    ASSERT_EQ(damagePopup.DamageColorThresholds.size(), 3u);
-    EXPECT_EQ(damagePopup.DamageColorThresholds[0].MaxDamage, 30.0f);
+    EXPECT_EQ(damagePopup.DamageColorThresholds, kDefaultThresholds);
 
     // Missing keys go through their defaults written as text and read back.
     HealthBarConfig emptyHealthBar;
     DamagePopupConfig emptyDamagePopup;
     VehiclePopupConfig emptyVehiclePopup;
     LoadSettingsFrom(IniTextSource(""), emptyHealthBar, emptyDamagePopup, emptyVehiclePopup);
-    EXPECT_TRUE(SameHealthBar(emptyHealthBar, HealthBarConfig{}));
-    EXPECT_EQ(TieDamagePopup(emptyDamagePopup), TieDamagePopup(DamagePopupConfig{}));
-    EXPECT_EQ(TieVehiclePopup(emptyVehiclePopup), TieVehiclePopup(VehiclePopupConfig{}));
+    EXPECT_EQ(emptyHealthBar, HealthBarConfig{});
+    EXPECT_EQ(emptyDamagePopup, DamagePopupConfig{});
+    EXPECT_EQ(emptyVehiclePopup, VehiclePopupConfig{});
 }
 
 struct ThresholdCase {

@@ -49,11 +49,9 @@ bool SameEntry(const VehicleHealthEntry& a, const VehicleHealthEntry& b) {
 }
 
 // Every field but the age, which the pass advances.
-bool SamePopupBesidesAge(const Popup& a, const Popup& b) {
-    return a.amount == b.amount && a.x == b.x && a.y == b.y && a.scale == b.scale &&
-           a.color == b.color && a.mode == b.mode && a.vehicle == b.vehicle && a.dirX == b.dirX &&
-           a.dirY == b.dirY && a.wobbleFreq == b.wobbleFreq && a.wobbleAmp == b.wobbleAmp &&
-           a.arcDir == b.arcDir;
+bool SamePopupBesidesAge(const Popup& a, Popup b) {
+    b.age = a.age;
+    return a == b;
 }
 
 // The device: asked once, first; every pass inside one state block that is
