@@ -189,8 +189,12 @@ void StoreEnd(std::size_t* end, std::size_t value) {
 
 }  // namespace
 
+std::string_view TrimIniLine(std::string_view line) {
+    return TrimRight(TrimLeft(line, kLineBlanks), kLineEndBlanks);
+}
+
 IniLine ClassifyIniLine(std::string_view line) {
-    const std::string_view text = TrimRight(TrimLeft(line, kLineBlanks), kLineEndBlanks);
+    const std::string_view text = TrimIniLine(line);
     IniLine parsed;
     if (text.empty()) {
         parsed.kind = IniLineKind::Blank;

@@ -46,6 +46,10 @@ struct IniLine {
 // Reads one line of the text (without its line feed). The views point into line.
 IniLine ClassifyIniLine(std::string_view line);
 
+// A line as ClassifyIniLine reads it: without the blanks that begin it and the
+// blanks and carriage returns that end it.
+std::string_view TrimIniLine(std::string_view line);
+
 // The lines of a text, in order: each call of next puts the next line, without
 // its line feed, into line and returns true, or returns false at the end. A
 // last line without a line feed is still a line.

@@ -9,14 +9,14 @@
 #include <tuple>
 #include <type_traits>
 
+#include "check/load_report.h"
+#include "check/nearest.h"
+#include "check/options.h"
 #include "check/run_check.h"
-#include "load_report.h"
-#include "nearest.h"
-#include "options.h"
+#include "check/settings_bytes.h"
+#include "check/text_format.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
-#include "settings_bytes.h"
-#include "text_format.h"
 
 namespace check::test {
 namespace {
@@ -218,14 +218,6 @@ TEST(SettingsBytes, KeepTheRawBytesAndWhereCtrlZIs) {
     EXPECT_EQ(bytes.text, "[A]\n");
     EXPECT_EQ(bytes.endOfFile, 5u);
 }
-
-struct NearestCase {
-    const char* name;
-    std::vector<std::string> candidates;
-    std::optional<std::string> nearest;
-};
-
-class Nearest : public testing::TestWithParam<std::tuple<const char*, NearestCase>> {};
 
 TEST(NearestName, GuessesTyposAndLetterCaseOnly) {
     const std::vector<std::string> keys = {"BarWidth", "BarHeight", "Border", "BarGap",

@@ -6,9 +6,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "check/report.h"
 #include "check/run_check.h"
-#include "report.h"
-#include "text_format.h"
+#include "check/text_format.h"
 
 namespace check::test {
 namespace {
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "lumora-check: one settings file at a time: a.ini and b.ini were given"},
         NoReportCase{"StatusFileWithoutFile",
                      {"--status-file"},
-                     "lumora-check: --status-file needs a file"}),
+                     "lumora-check: --status-file needs a value"}),
     [](const testing::TestParamInfo<NoReportCase>& info) { return info.param.name; });
 
 TEST(NoReport, JsonSaysWhyToo) {
@@ -177,6 +177,20 @@ TEST(Options, HelpVersionAndChecksNeedNoFile) {
     const CheckRun checks = RunIn(folder.File(""), Program(), {"--list-checks"});
     for (const CheckKind& kind : CheckKinds()) {
         EXPECT_NE(checks.out.find(std::string(kind.name) + " "), std::string::npos) << kind.name;
+    }
+}
+
+// The kinds of finding as JSON: every name with its explanation, as the
+// report's own strings are written.
+TEST(Options, ListChecksAsJsonHoldsEveryKind) {
+    const lumora::test::TempDir folder;
+    const CheckRun run = RunIn(folder.File(""), Program(), {"--list-checks", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json checks = nlohmann::json::parse(run.out);
+    ASSERT_EQ(checks.size(), CheckKinds().size());
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        EXPECT_EQ(checks[i]["check"], CheckKinds()[i].name);
+        EXPECT_EQ(checks[i]["explanation"], CheckKinds()[i].explanation);
     }
 }
 

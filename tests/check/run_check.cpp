@@ -1,4 +1,4 @@
-#include "run_check.h"
+#include "check/run_check.h"
 
 #include <algorithm>
 #include <filesystem>

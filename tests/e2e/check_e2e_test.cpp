@@ -50,6 +50,14 @@ CheckRun RunUnderWine(const std::string& folder, const std::vector<std::string>&
     return run;
 }
 
+// Windows' own way to ask for help, beside --help.
+TEST(WindowsProgramHelp, SlashQuestionMarkShowsTheUsage) {
+    const lumora::test::TempDir folder;
+    const CheckRun run = RunUnderWine(folder.File(""), {"/?"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("usage: lumora-check", 0), 0u) << run.out;
+}
+
 class WindowsProgram : public testing::TestWithParam<const char*> {};
 
 TEST_P(WindowsProgram, GivesTheNativeReport) {

@@ -369,6 +369,17 @@ TEST(Preview, ListsTheBuiltInScenes) {
     }
 }
 
+// --help, -h and Windows' own /? all show the usage, and write nothing.
+TEST(Preview, ShowsItsUsageForEachWayOfAskingForHelp) {
+    PlayerFolder player;
+    for (const char* ask : {"--help", "-h", "/?"}) {
+        const PreviewResult result = player.Run({ask});
+        EXPECT_EQ(result.exitCode, 0) << ask << result.err;
+        EXPECT_EQ(result.out.rfind("usage: lumora-preview", 0), 0u) << ask << result.out;
+    }
+    EXPECT_FALSE(fs::exists(player.Path("preview")));
+}
+
 // The modes scene: six hosts, one for each AnimMode, in one animation.
 TEST(Preview, ModesShowsTheSixAnimationModesSideBySide) {
     PlayerFolder player;

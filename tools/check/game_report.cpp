@@ -87,18 +87,14 @@ void Diagnostic(const GameFinding& finding, std::string& out) {
     }
 }
 
-std::string Count(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string Summary(const GameReport& report) {
     std::string summary = ShownPath(report, report.folder) + ": ";
     if (report.errors == 0 && report.warnings == 0) {
         return summary + "everything is in place: Lumora should show in the game";
     }
-    return summary + Count(report.errors, "error", "errors") + ", " +
-           Count(report.warnings, "warning", "warnings") + ", " +
-           Count(report.infos, "info", "infos") + ": Lumora " +
+    return summary + Plural(report.errors, "error", "errors") + ", " +
+           Plural(report.warnings, "warning", "warnings") + ", " +
+           Plural(report.infos, "info", "infos") + ": Lumora " +
            (report.errors > 0 ? "won't" : "may not") +
            " show as it should; do what the notes above say";
 }

@@ -1,4 +1,4 @@
-#include "load_report.h"
+#include "check/load_report.h"
 
 namespace check {
 namespace {
@@ -72,6 +72,24 @@ std::vector<std::string> LoaderSections() {
         }
     }
     return sections;
+}
+
+std::string WhySkipped(lumora::ThresholdVerdict verdict) {
+    switch (verdict) {
+        case lumora::ThresholdVerdict::Kept:
+            return "";
+        case lumora::ThresholdVerdict::Empty:
+            return "empty";
+        case lumora::ThresholdVerdict::NoColon:
+            return "no `:`";
+        case lumora::ThresholdVerdict::BoundUnreadable:
+            return "the damage is not a number";
+        case lumora::ThresholdVerdict::BoundNaN:
+            return "the damage is NaN";
+        case lumora::ThresholdVerdict::ColorUnreadable:
+            return "the colour is not A,R,G,B";
+    }
+    return "";
 }
 
 }  // namespace check

@@ -34,6 +34,10 @@ struct ThresholdOutcome {
     std::string afterColor;
 };
 
+// Why the loader skipped an entry of the colour list ("no `:`"); "" for one
+// it kept.
+std::string WhySkipped(lumora::ThresholdVerdict verdict);
+
 struct LoadReport {
     std::vector<KeyOutcome> keys;               // in the loader's order
     std::vector<ThresholdOutcome> thresholds;   // DamageColorThresholds, in the text's order

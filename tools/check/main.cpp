@@ -9,12 +9,12 @@
 #include <windows.h>
 #endif
 
+#include "check/findings.h"
 #include "check/game_report.h"
-#include "findings.h"
-#include "options.h"
-#include "report.h"
+#include "check/options.h"
+#include "check/report.h"
+#include "check/settings_bytes.h"
 #include "settings/settings_file.h"
-#include "settings_bytes.h"
 
 #ifndef LUMORA_VERSION
 #define LUMORA_VERSION "unknown"
@@ -67,11 +67,9 @@ std::string ChecksText(bool json) {
     const std::vector<CheckKind>& kinds = CheckKinds();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         if (json) {
-            out += std::string("  {\"check\": \"") + kinds[i].name + "\", \"explanation\": \"";
-            for (const char* c = kinds[i].explanation; *c != '\0'; ++c) {
-                out += *c == '"' ? std::string("\\\"") : std::string(1, *c);
-            }
-            out += std::string("\"}") + (i + 1 < kinds.size() ? ",\n" : "\n");
+            out += "  {\"check\": " + JsonString(kinds[i].name) +
+                   ", \"explanation\": " + JsonString(kinds[i].explanation) + "}" +
+                   (i + 1 < kinds.size() ? ",\n" : "\n");
         } else {
             std::string name = kinds[i].name;
             name.resize(21, ' ');

@@ -1,4 +1,4 @@
-#include "nearest.h"
+#include "check/nearest.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,6 @@
-#include "options.h"
+#include "check/options.h"
+
+#include "common/command_line.h"
 
 namespace check {
 
@@ -32,40 +34,27 @@ const char* const kUsage =
     "can't be read, or the command line is wrong.\n";
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
-    std::vector<std::string> names;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            bool* flag = arg == "--json"                                 ? &options.json
-                         : arg == "--list-checks"                        ? &options.listChecks
-                         : arg == "--defaults"                           ? &options.defaults
-                         : arg == "--game"                               ? &options.game
-                         : arg == "--version"                            ? &options.version
-                         : arg == "--help" || arg == "-h" || arg == "/?" ? &options.help
-                                                                         : nullptr;
-            if (flag != nullptr) {
-                *flag = true;
-                continue;
-            }
-            if (arg == "--status-file" || arg.rfind("--status-file=", 0) == 0) {
-                const bool joined = arg.size() > 13;
-                if (!joined && i + 1 >= args.size()) {
-                    whyNot = "--status-file needs a file";
-                    return false;
-                }
-                options.statusFile = joined ? arg.substr(14) : args[++i];
-                continue;
-            }
-            whyNot = "unknown option " + arg + " (lumora-check --help lists them)";
-            return false;
-        }
-        names.push_back(arg);
+    tools::CommandLine line;
+    if (!tools::ReadCommandLine(
+            args,
+            {{"json"}, {"list-checks"}, {"defaults"}, {"game"}, {"version"}, {"status-file", true}},
+            "lumora-check", line, whyNot)) {
+        return false;
     }
+    options.help = line.help;
+    for (const auto& [name, value] : line.options) {
+        if (name == "status-file") {
+            options.statusFile = value;
+        } else {
+            bool& flag = name == "json"          ? options.json
+                         : name == "list-checks" ? options.listChecks
+                         : name == "defaults"    ? options.defaults
+                         : name == "game"        ? options.game
+                                                 : options.version;
+            flag = true;
+        }
+    }
+    const std::vector<std::string>& names = line.names;
     if (options.game && names.size() > 2) {
         whyNot =
             "--game takes a folder and a settings file at most: " + names[2] + " is one too many";

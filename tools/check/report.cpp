@@ -1,10 +1,10 @@
-#include "report.h"
+#include "check/report.h"
 
 #include <algorithm>
 
+#include "check/text_format.h"
+#include "check/value_checks.h"
 #include "settings/settings_file.h"
-#include "text_format.h"
-#include "value_checks.h"
 
 namespace check {
 namespace {
@@ -25,9 +25,7 @@ std::string ValueText(const KeyOutcome& key, const LoadReport& load) {
         case SettingType::String:
             return "\"" + Shown(key.stored, 30) + "\"";
         case SettingType::ColorList:
-            return load.table.empty() ? "none"
-                                      : std::to_string(load.table.size()) +
-                                            (load.table.size() == 1 ? " entry" : " entries");
+            return load.table.empty() ? "none" : Plural(load.table.size(), "entry", "entries");
         default:
             return NumberText(key.type, key.used);
     }
@@ -50,24 +48,6 @@ std::string ReasonText(const KeyOutcome& key, int line) {
             return key.text.empty()
                        ? "fallback colour: the value is empty" + at
                        : "fallback colour: \"" + Shown(key.text, 20) + "\" can't be read" + at;
-    }
-    return {};
-}
-
-std::string WhySkipped(ThresholdVerdict verdict) {
-    switch (verdict) {
-        case ThresholdVerdict::Kept:
-            return "";
-        case ThresholdVerdict::Empty:
-            return "empty";
-        case ThresholdVerdict::NoColon:
-            return "no `:`";
-        case ThresholdVerdict::BoundUnreadable:
-            return "the damage is not a number";
-        case ThresholdVerdict::BoundNaN:
-            return "the damage is NaN";
-        case ThresholdVerdict::ColorUnreadable:
-            return "the colour is not A,R,G,B";
     }
     return {};
 }
@@ -347,11 +327,8 @@ std::string TextReport(const Report& report) {
     if (report.warnings == 0 && report.infos == 0) {
         summary += "no problems: the plug-in reads the file as written";
     } else {
-        const auto count = [](int n, const char* one, const char* many) {
-            return std::to_string(n) + " " + (n == 1 ? one : many);
-        };
-        summary += count(report.warnings, "warning", "warnings") + ", " +
-                   count(report.infos, "info", "infos") +
+        summary += Plural(report.warnings, "warning", "warnings") + ", " +
+                   Plural(report.infos, "info", "infos") +
                    (report.warnings > 0 ? ": the plug-in doesn't do all that the file says"
                                         : ": the plug-in reads the file as meant");
     }

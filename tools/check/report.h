@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "findings.h"
-#include "load_report.h"
-#include "settings_bytes.h"
-#include "text_format.h"
-#include "text_pass.h"
+#include "check/findings.h"
+#include "check/load_report.h"
+#include "check/settings_bytes.h"
+#include "check/text_format.h"
+#include "check/text_pass.h"
 
 namespace check {
 

@@ -1,4 +1,4 @@
-#include "settings_bytes.h"
+#include "check/settings_bytes.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "text_format.h"
+#include "check/text_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -187,6 +187,10 @@ std::string JsonString(std::string_view text) {
         ++at;
     }
     return out + "\"";
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace check

@@ -45,6 +45,9 @@ std::string Padded(std::string text, std::size_t columns);
 // lines after the first start with indent. Ends in a line feed.
 std::string Wrapped(const std::string& text, const std::string& indent);
 
+// "1 warning", "3 warnings".
+std::string Plural(std::size_t count, const char* one, const char* many);
+
 // A JSON string of bytes from a file: what isn't UTF-8 becomes U+FFFD.
 std::string JsonString(std::string_view text);
 

@@ -1,12 +1,12 @@
-#include "text_pass.h"
+#include "check/text_pass.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "load_report.h"
-#include "nearest.h"
+#include "check/load_report.h"
+#include "check/nearest.h"
+#include "check/text_format.h"
 #include "settings/settings_file.h"
-#include "text_format.h"
 
 namespace check {
 namespace {
@@ -15,10 +15,6 @@ using lumora::IniLine;
 using lumora::IniLineKind;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string Plural(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 std::size_t OffsetIn(const std::string& line, std::string_view part) {
     return static_cast<std::size_t>(part.data() - line.data());
@@ -165,13 +161,14 @@ private:
     }
 
     void NotAnEntry(const std::string& line) {
-        const std::string_view text = Trimmed(line);
+        const std::string_view text = lumora::TrimIniLine(line);
         const std::size_t column = static_cast<std::size_t>(text.data() - line.data());
         const std::string_view word = text.substr(0, text.find_first_of(" \t"));
         std::string note = "comments start with `;` or `#`";
         if (Contains(KeysOf(section_), word)) {
             note = "write `";
-            note.append(word).append(" = ").append(Shown(Trimmed(text.substr(word.size()))));
+            note.append(word).append(" = ").append(
+                Shown(lumora::TrimIniLine(text.substr(word.size()))));
             note += '`';
         }
         Add("not-an-entry", Severity::Warning, column, text.size(),
@@ -182,7 +179,7 @@ private:
         CloseBlock();
         seenHeader_ = true;
         section_.assign(header.name);
-        const std::string_view shownLine = Trimmed(line);
+        const std::string_view shownLine = lumora::TrimIniLine(line);
         const std::size_t column = OffsetIn(line, shownLine);
         const std::vector<std::string> sections = LoaderSections();
         if (Contains(sections, header.name)) {
@@ -290,15 +287,6 @@ private:
         }
         Add("unknown-key", Severity::Warning, keyColumn, entry.name.size(),
             "[" + section_ + "] has no key `" + shown + "`; the line is ignored", note);
-    }
-
-    static std::string_view Trimmed(std::string_view text) {
-        const std::size_t first = text.find_first_not_of(" \t");
-        if (first == std::string_view::npos) {
-            return {};
-        }
-        const std::size_t last = text.find_last_not_of(" \t\r");
-        return text.substr(first, last - first + 1);
     }
 
 public:

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "findings.h"
-#include "settings_bytes.h"
+#include "check/findings.h"
+#include "check/settings_bytes.h"
 
 namespace check {
 

@@ -1,11 +1,11 @@
-#include "value_checks.h"
+#include "check/value_checks.h"
 
 #include <cctype>
 #include <cmath>
 #include <string_view>
 
+#include "check/text_format.h"
 #include "settings/settings_file.h"
-#include "text_format.h"
 
 namespace check {
 namespace {
@@ -174,28 +174,12 @@ void CommentInValue(KeyFindings& f) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((text[i] == ';' || text[i] == '#') &&
             (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
-            const std::string value(TrimRight(std::string_view(text).substr(0, i)));
             f.Add("comment-in-value", Severity::Warning, i, text.size() - i,
                   f.Entry() + ": the plug-in keeps the comment as part of the value, `" +
                       Shown(text) + "`",
                   "put the comment on a line of its own");
             return;
         }
-    }
-}
-
-const char* WhySkipped(ThresholdVerdict verdict) {
-    switch (verdict) {
-        case ThresholdVerdict::NoColon:
-            return "it has no `:` between the damage and the colour";
-        case ThresholdVerdict::BoundUnreadable:
-            return "the damage before `:` is not a number";
-        case ThresholdVerdict::BoundNaN:
-            return "its damage is NaN, which has no place in the order";
-        case ThresholdVerdict::ColorUnreadable:
-            return "its colour is not A,R,G,B (four whole numbers)";
-        default:
-            return "";
     }
 }
 

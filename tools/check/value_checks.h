@@ -3,9 +3,9 @@
 // only the start of the text, kept a comment, skipped a list entry.
 #include <vector>
 
-#include "findings.h"
-#include "load_report.h"
-#include "text_pass.h"
+#include "check/findings.h"
+#include "check/load_report.h"
+#include "check/text_pass.h"
 
 namespace check {
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "common/command_line.h"
+
 namespace preview {
 
 const char* const kUsage =
@@ -58,51 +60,37 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string& wh
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::string value;
-        bool hasValue = false;
-        const std::size_t equals = name.find('=');
-        if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-            hasValue = true;
-        }
-        if (name == "--watch" || name == "--list-scenes" || name == "--help" || name == "-h") {
-            if (hasValue) {
-                whyNot = name + " takes no value";
+    tools::CommandLine line;
+    if (!tools::ReadCommandLine(args,
+                                {{"ini", true},
+                                 {"asi", true},
+                                 {"scene", true},
+                                 {"out", true},
+                                 {"size", true},
+                                 {"watch"},
+                                 {"list-scenes"}},
+                                "lumora-preview", line, whyNot)) {
+        return false;
+    }
+    if (!line.names.empty()) {
+        // The preview reads no file named on its own: each comes with its option.
+        whyNot = "unknown option " + line.names[0] + " (lumora-preview --help lists them)";
+        return false;
+    }
+    options.help = line.help;
+    for (const auto& [name, value] : line.options) {
+        if (name == "size") {
+            if (!ParseSize(value, options.width, options.height, whyNot)) {
                 return false;
             }
-            bool& flag = name == "--watch"         ? options.watch
-                         : name == "--list-scenes" ? options.listScenes
-                                                   : options.help;
-            flag = true;
-            continue;
-        }
-        std::string* target = name == "--ini"     ? &options.iniPath
-                              : name == "--asi"   ? &options.asiPath
-                              : name == "--scene" ? &options.scene
-                              : name == "--out"   ? &options.outDir
-                                                  : nullptr;
-        if (target == nullptr && name != "--size") {
-            whyNot = "unknown option " + name + " (lumora-preview --help lists them)";
-            return false;
-        }
-        if (!hasValue) {
-            if (i + 1 >= args.size()) {
-                whyNot = name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-        }
-        if (value.empty()) {
-            whyNot = name + " needs a value";
-            return false;
-        }
-        if (target != nullptr) {
-            *target = value;
-        } else if (!ParseSize(value, options.width, options.height, whyNot)) {
-            return false;
+        } else if (name == "watch" || name == "list-scenes") {
+            (name == "watch" ? options.watch : options.listScenes) = true;
+        } else {
+            std::string& target = name == "ini"     ? options.iniPath
+                                  : name == "asi"   ? options.asiPath
+                                  : name == "scene" ? options.scene
+                                                    : options.outDir;
+            target = value;
         }
     }
     return true;
