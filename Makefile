@@ -4,12 +4,13 @@
 #   make tools  set up, build the players' tools (lumora-preview, lumora-check) with the plug-in
 #   make dist   the release zip, dist/Lumora-VERSION.zip
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
+#   make asi-prescribed   the comparison plug-in, build/prescribed/src/Lumora.asi
 #   make soak   long play natively: a million frames, every one checked
 #   make fuzz   fuzz every target for FUZZ_SECONDS each (default 60), print figures
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi tools native demo test soak bench fuzz clean dist
+.PHONY: all setup asi asi-prescribed tools native demo test soak bench fuzz clean dist
 
 all: asi
 
@@ -20,6 +21,14 @@ asi: setup
 	cmake --preset win32
 	cmake --build --preset win32
 	@echo "Built build/win32/src/Lumora.asi"
+
+# For comparisons only, never for players: the plug-in drawing every outline
+# copy of a damage number with its own DrawTextA, as the tests and the
+# benchmark hold the real one against.
+asi-prescribed: setup
+	cmake --preset win32-prescribed
+	cmake --build --preset win32-prescribed
+	@echo "Built build/prescribed/src/Lumora.asi (for comparisons)"
 
 # The win32 build holds the tools too; lumora-check is also built natively,
 # for scripts/lumora-check.
@@ -42,7 +51,7 @@ native: setup
 demo: asi
 	./scripts/demo.sh
 
-test: asi native
+test: asi asi-prescribed native
 	ctest --preset native
 
 # Long play natively: OnFrame over a seeded random world, every frame checked
@@ -54,7 +63,7 @@ soak: native
 
 # Figures, not pass/fail: one frame of the plug-in natively, then the real
 # plug-in's frame callback against the simulated host's frame under Wine.
-bench: asi
+bench: asi asi-prescribed
 	cmake --preset native-release
 	cmake --build --preset native-release --target lumora_frame_benchmark
 	./scripts/bench.sh

@@ -64,9 +64,23 @@ private:
 
 class NullSprite : public ID3DXSprite {
 public:
+    HRESULT QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
     ULONG Release() override { return 0; }
+    HRESULT GetDevice(IDirect3DDevice9**) override { return D3D_OK; }
+    HRESULT GetTransform(D3DXMATRIX*) override { return D3D_OK; }
     HRESULT SetTransform(const D3DXMATRIX*) override { return D3D_OK; }
+    HRESULT SetWorldViewRH(const D3DXMATRIX*, const D3DXMATRIX*) override { return D3D_OK; }
+    HRESULT SetWorldViewLH(const D3DXMATRIX*, const D3DXMATRIX*) override { return D3D_OK; }
     HRESULT Begin(DWORD) override { return D3D_OK; }
+    HRESULT Draw(IDirect3DTexture9*, const RECT*, const D3DXVECTOR3*, const D3DXVECTOR3*,
+                 D3DCOLOR) override {
+        return D3D_OK;
+    }
+    HRESULT Flush() override { return D3D_OK; }
     HRESULT End() override { return D3D_OK; }
     HRESULT OnLostDevice() override { return D3D_OK; }
     HRESULT OnResetDevice() override { return D3D_OK; }

@@ -1,32 +1,44 @@
 #!/bin/sh
 # Measures the real Lumora.asi in the simulated host, under Wine's Direct3D 9
-# and d3dx9_43: the time spent inside the frame hook (the plug-in's frame
-# callback, the host's routine there does nothing) per frame, beside the
-# host's own frame time (drawing its world, ending the scene, reading the
-# frame back and presenting it), and their ratio.
+# and d3dx9_43, beside the comparison build (make asi-prescribed) that draws
+# every outline copy of a damage number with its own DrawTextA, in one run.
 #
 # The scene is the benchmark's heavy one: the target's bar, 50 live damage
-# numbers with the default outline (size 2), and a full pool of 110 vehicles of
-# which 30 are within range. Popups are made to live and stay on screen for the
-# whole measurement.
+# numbers, and a full pool of 110 vehicles of which 30 are within range.
+# Popups are made to live and stay on screen for the whole measurement. It is
+# played with each build at OutlineSize 1, 2 and 4, the two builds in turn.
+# For each, per frame: the time from the popup sprite's Begin to its End (the
+# popup pass's drawing, up to the batch being drawn), End itself, the whole
+# frame callback, and the host's own frame (drawing its world, ending the
+# scene, reading the frame back and presenting it). Then the replay build's
+# time over the comparison build's, up to End and for the whole callback.
 #
-#   measure-in-host.sh [FRAMES]     (default 300)
+#   measure-in-host.sh [FRAMES]     (default 300 per build and outline size)
 set -eu
 
 frames=${1:-300}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/win32"
+prescribed="$root/build/prescribed"
 work="$root/build/measure"
 session="$root/build/wine-session"
 
+for asi in "$build/src/Lumora.asi" "$prescribed/src/Lumora.asi"; do
+    if [ ! -f "$asi" ]; then
+        echo "measure-in-host.sh: $asi is not built; run: make asi asi-prescribed" >&2
+        exit 1
+    fi
+done
+
 rm -rf "$work"
-mkdir -p "$work/game" "$work/out"
-cp "$build/src/Lumora.asi" "$work/game/"
+mkdir -p "$work/first" "$work/out"
+cp "$build/src/Lumora.asi" "$work/first/"
 
 # The plug-in's own default settings, with long-lived, slow popups.
 echo "load Lumora.asi" > "$work/first-start.txt"
 
 {
+    echo "record off"
     echo "load Lumora.asi"
     echo "camera 0 0 1.6 0 70"
     echo "pool slots 110"
@@ -61,10 +73,49 @@ echo "load Lumora.asi" > "$work/first-start.txt"
 
 "$root/scripts/wine-session.sh" start "$session"
 trap '"$root/scripts/wine-session.sh" stop "$session"' EXIT
-"$root/scripts/run-simhost.sh" "$session" "$work/game" "$work/first-start.txt" "$work/out"
-sed -i -e 's/^Duration            = .*/Duration            = 600\r/' \
-    -e 's/^FloatSpeed          = .*/FloatSpeed          = 0.002\r/' "$work/game/Lumora.ini"
-"$root/scripts/run-simhost.sh" "$session" "$work/game" "$work/heavy-scene.txt" "$work/out"
+"$root/scripts/run-simhost.sh" "$session" "$work/first" "$work/first-start.txt" "$work/out"
 
-echo "Simulated host, heavy scene (bar, 50 popups with outline 2, 110 vehicles, 30 in range):"
-grep '^measure' "$work/out/host-log.txt" | sed 's/^/  /'
+# measure LABEL ASI OUTLINE: one play of the heavy scene; appends
+# "LABEL OUTLINE batch-ms end-ms callback-ms host-frame-ms" to the results.
+measure() {
+    game="$work/$1-$3"
+    mkdir -p "$game" "$game.out"
+    cp "$2" "$game/Lumora.asi"
+    sed -e 's/^Duration            = .*/Duration            = 600\r/' \
+        -e 's/^FloatSpeed          = .*/FloatSpeed          = 0.002\r/' \
+        -e "s/^OutlineSize         = .*/OutlineSize         = $3\r/" \
+        "$work/first/Lumora.ini" > "$game/Lumora.ini"
+    echo "  $1 plug-in, OutlineSize $3 ..." >&2
+    "$root/scripts/run-simhost.sh" "$session" "$game" "$work/heavy-scene.txt" "$game.out"
+    tr -d '\r' < "$game.out/host-log.txt" | awk -v label="$1" -v outline="$3" '
+        /^measure / {
+            for (i = 2; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
+            print label, outline, v["batch-ms"], v["end-ms"], v["callback-ms"], v["host-frame-ms"]
+        }' >> "$work/results.txt"
+}
+
+echo "Simulated host, heavy scene (bar, 50 popups, 110 vehicles, 30 in range), $frames frames each:" >&2
+for outline in 1 2 4; do
+    measure replay "$build/src/Lumora.asi" "$outline"
+    measure prescribed "$prescribed/src/Lumora.asi" "$outline"
+done
+
+awk '
+    { batch[$1, $2] = $3; end[$1, $2] = $4; call[$1, $2] = $5; host[$1, $2] = $6 }
+    END {
+        printf "%-8s %-11s %13s %8s %14s %11s\n", "outline", "plug-in", "Begin..End ms", "End ms",
+            "callback ms", "host ms"
+        for (o = 1; o <= 4; o *= 2) {
+            for (k = 0; k < 2; ++k) {
+                b = k == 0 ? "replay" : "prescribed"
+                printf "%-8s %-11s %13.3f %8.3f %14.3f %11.3f\n", o, b, batch[b, o], end[b, o],
+                    call[b, o], host[b, o]
+            }
+        }
+        print ""
+        print "replay / prescribed   up to End   whole callback"
+        for (o = 1; o <= 4; o *= 2) {
+            printf "OutlineSize %d         %9.3f   %14.3f\n", o,
+                batch["replay", o] / batch["prescribed", o], call["replay", o] / call["prescribed", o]
+        }
+    }' "$work/results.txt"

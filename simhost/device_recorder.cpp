@@ -3,8 +3,10 @@
 #include <d3dx9.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "device_slots.h"
 #include "host_log.h"
@@ -49,6 +51,77 @@ std::string Hex(unsigned long value) {
 }
 
 std::string Pointer(const void* p) { return p == nullptr ? "null" : "set"; }
+
+// The shortest text that reads back as the same float, bit for bit.
+std::string Exact(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
+
+// Textures by the order in which the frames met them: t0, t1, ... The same
+// drawing gives the same names in another run, whatever the addresses.
+std::vector<const void*> texturesSeen;
+
+std::string TextureName(const void* texture) {
+    if (texture == nullptr) {
+        return "null";
+    }
+    std::size_t i = 0;
+    while (i < texturesSeen.size() && texturesSeen[i] != texture) {
+        ++i;
+    }
+    if (i == texturesSeen.size()) {
+        texturesSeen.push_back(texture);
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "t%u", static_cast<unsigned>(i));
+    return name;
+}
+
+// FNV-1a over bytes: what a draw call read, in a few characters.
+std::uint64_t HashBytes(const void* data, std::size_t size) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    const auto* byte = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ byte[i]) * 0x100000001B3ull;
+    }
+    return hash;
+}
+
+std::string HashText(std::uint64_t hash) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// How many vertices a primitive call reads.
+UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+        case D3DPT_POINTLIST:
+            return primitives;
+        case D3DPT_LINELIST:
+            return primitives * 2;
+        case D3DPT_LINESTRIP:
+            return primitives + 1;
+        case D3DPT_TRIANGLELIST:
+            return primitives * 3;
+        default:  // strips and fans
+            return primitives + 2;
+    }
+}
+
+// The sprite batch's times, for `measure`: from Begin to End, and End itself.
+double batchBeganAt = 0.0;
+SpriteBatchTimes batchTimes;
+
+double NowSeconds() {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
 
 // A call made inside the frame's hooked call that failed goes into the host
 // log, whether or not the frame's calls are written out.
@@ -155,7 +228,7 @@ HRESULT WINAPI RecordSetRenderState(IDirect3DDevice9* device, D3DRENDERSTATETYPE
 HRESULT WINAPI RecordSetTexture(IDirect3DDevice9* device, DWORD stage,
                                 IDirect3DBaseTexture9* texture) {
     if (Writing()) {
-        Record("SetTexture " + std::to_string(stage) + " " + Pointer(texture));
+        Record("SetTexture " + std::to_string(stage) + " " + TextureName(texture));
     }
     return Checked("SetTexture", originalSetTexture(device, stage, texture));
 }
@@ -207,6 +280,9 @@ std::string DescribeDrawPrimitiveUp(D3DPRIMITIVETYPE type, UINT count, const voi
                           static_cast<unsigned long>(vertex[i].color));
             line += text;
         }
+    } else if (vertices != nullptr) {
+        // Anything else (D3DX's sprites): the hash of every byte it read.
+        line += " #" + HashText(HashBytes(vertices, VertexCount(type, count) * stride));
     }
     return line;
 }
@@ -335,12 +411,35 @@ HRESULT WINAPI RecordSpriteBegin(ID3DXSprite* sprite, DWORD flags) {
     if (Writing()) {
         Record("Sprite.Begin " + Hex(flags));
     }
+    batchBeganAt = NowSeconds();
     return Checked("Sprite.Begin", originalSpriteBegin(sprite, flags));
 }
 
-HRESULT WINAPI CheckSpriteDraw(ID3DXSprite* sprite, IDirect3DTexture9* texture, const RECT* rect,
-                               const D3DXVECTOR3* center, const D3DXVECTOR3* position,
-                               D3DCOLOR color) {
+std::string Vector(const D3DXVECTOR3* v) {
+    return v == nullptr ? "null" : Exact(v->x) + "," + Exact(v->y) + "," + Exact(v->z);
+}
+
+// "Sprite.Draw TEXTURE L,T,R,B CENTER X,Y,Z COLOR": every argument, floats
+// exact, so two runs' draws compare bit for bit.
+HRESULT WINAPI RecordSpriteDraw(ID3DXSprite* sprite, IDirect3DTexture9* texture, const RECT* rect,
+                                const D3DXVECTOR3* center, const D3DXVECTOR3* position,
+                                D3DCOLOR color) {
+    if (Writing()) {
+        char source[64] = "null";
+        if (rect != nullptr) {
+            std::snprintf(source, sizeof source, "%ld,%ld,%ld,%ld", rect->left, rect->top,
+                          rect->right, rect->bottom);
+        }
+        char shade[16];
+        std::snprintf(shade, sizeof shade, "%08lx", static_cast<unsigned long>(color));
+        std::string line = "Sprite.Draw";
+        for (const std::string& part : {TextureName(texture), std::string(source), Vector(center),
+                                        Vector(position), std::string(shade)}) {
+            line += ' ';
+            line += part;
+        }
+        Record(line);
+    }
     return Checked("Sprite.Draw",
                    originalSpriteDraw(sprite, texture, rect, center, position, color));
 }
@@ -349,7 +448,12 @@ HRESULT WINAPI RecordSpriteEnd(ID3DXSprite* sprite) {
     if (Writing()) {
         Record("Sprite.End");
     }
-    return Checked("Sprite.End", originalSpriteEnd(sprite));
+    const double endAt = NowSeconds();
+    batchTimes.beginToEnd += endAt - batchBeganAt;
+    const HRESULT hr = originalSpriteEnd(sprite);
+    batchTimes.end += NowSeconds() - endAt;
+    ++batchTimes.batches;
+    return Checked("Sprite.End", hr);
 }
 
 // The method tables of D3DX's fonts and sprites are shared by all of a kind,
@@ -375,7 +479,7 @@ bool InstallD3dxRecorder(IDirect3DDevice9* device) {
     Wrap(font, kFontSlotDrawTextA, &RecordFontDrawTextA, originalFontDrawTextA);
     Wrap(sprite, kSpriteSlotSetTransform, &RecordSpriteSetTransform, originalSpriteSetTransform);
     Wrap(sprite, kSpriteSlotBegin, &RecordSpriteBegin, originalSpriteBegin);
-    Wrap(sprite, kSpriteSlotDraw, &CheckSpriteDraw, originalSpriteDraw);
+    Wrap(sprite, kSpriteSlotDraw, &RecordSpriteDraw, originalSpriteDraw);
     Wrap(sprite, kSpriteSlotEnd, &RecordSpriteEnd, originalSpriteEnd);
     font->Release();
     sprite->Release();
@@ -432,5 +536,11 @@ void StopRecording() {
 void SetReportedCooperativeLevel(HRESULT level) { reportedCooperativeLevel = level; }
 
 void WriteFrameCalls(bool write) { writingCalls = write; }
+
+SpriteBatchTimes TakeSpriteBatchTimes() {
+    const SpriteBatchTimes taken = batchTimes;
+    batchTimes = SpriteBatchTimes{};
+    return taken;
+}
 
 }  // namespace simhost

@@ -10,6 +10,14 @@
 //
 //   Sprite.SetTransform 1 380 268
 //   DrawTextA 0 0 40 24 ffffffff -12
+//   Sprite.Draw t0 0,0,9,17 null 3,2,0 ffffffff
+//   SetTexture 0 t0
+//   DrawPrimitiveUP 4 6 24 #1f3a...
+//
+// Textures are named by the order the run met them in (t0, t1, ...), a
+// sprite Draw's floats are written exactly, and a primitive call other than
+// the overlay's rectangles carries the hash of the vertices it read: two
+// runs that drew the same write the same lines.
 //
 // It wraps the device's methods in its method table, so it sees every call
 // whoever makes it; likewise the methods of D3DX's fonts and sprites. Calls
@@ -33,5 +41,15 @@ void SetReportedCooperativeLevel(HRESULT level);
 // Whether the frames from now on write their calls to the file (the default);
 // long runs leave them out, as writing them costs more than the frame.
 void WriteFrameCalls(bool write);
+
+// Seconds spent in D3DX sprite batches since the last call: from each
+// Begin to the call of its End (the drawing queued in the batch), and in
+// End itself (the batch drawn on the device).
+struct SpriteBatchTimes {
+    double beginToEnd = 0.0;
+    double end = 0.0;
+    int batches = 0;
+};
+SpriteBatchTimes TakeSpriteBatchTimes();
 
 }  // namespace simhost

@@ -21,6 +21,7 @@
 #include "png.h"
 #include "renderer.h"
 #include "scene.h"
+#include "tick_count.h"
 
 namespace simhost {
 namespace {
@@ -36,6 +37,9 @@ struct Run {
     int frames = 0;
     std::uint32_t clockStep = 16;
     bool deviceInCell = true;
+    bool hashFrames = false;
+    bool fixedTickCount = false;  // for the next load
+    std::uint32_t tickCountMs = 0;
     std::vector<std::uint32_t> lastFrame;
     std::map<std::string, HMODULE> loaded;  // by the name `load` was given
 };
@@ -68,6 +72,18 @@ bool EnsureRenderer(Run& run, std::string& whyNot) {
 }
 
 bool OutcomeIsIntact(const HostCallOutcome& outcome) { return CallerStateIntact(outcome); }
+
+// Two 32-bit hashes of the pixels side by side (FNV-1a and a multiply-add),
+// one word at a time: 64-bit arithmetic costs too much on an emulated i386.
+std::uint64_t HashPixels(const std::vector<std::uint32_t>& pixels) {
+    std::uint32_t fnv = 0x811C9DC5u;
+    std::uint32_t sum = 0;
+    for (const std::uint32_t pixel : pixels) {
+        fnv = (fnv ^ pixel) * 0x01000193u;
+        sum = sum * 33u + pixel;
+    }
+    return (static_cast<std::uint64_t>(fnv) << 32) | sum;
+}
 
 double NowSeconds() {
     LARGE_INTEGER now;
@@ -109,6 +125,10 @@ void RunFrame(Run& run, FrameTimes* measured) {
                        OutcomeIsIntact(outcome) ? "ok" : "clobbered"));
     }
     FinishFrame(run.renderer, run.lastFrame);
+    if (measured == nullptr && run.hashFrames) {
+        HostLog(Format("pixels frame=%d hash=%016llx", run.frames,
+                       static_cast<unsigned long long>(HashPixels(run.lastFrame))));
+    }
     if (measured == nullptr && run.options.afterFrame) {
         run.options.afterFrame(
             FrameView{run.frames, Clock(), run.width, run.height, &run.lastFrame});
@@ -234,6 +254,10 @@ const std::map<std::string, Command>& Commands() {
                  return false;
              }
              const std::string path = run.options.gameDir + "\\" + w.at(1);
+             const int readsBefore = FixedTickCountReads();
+             if (run.fixedTickCount && !FixTickCountFor(w.at(1), run.tickCountMs, why)) {
+                 return false;
+             }
              const HMODULE module = LoadLibraryA(path.c_str());
              const DWORD error = module != nullptr ? 0 : GetLastError();
              if (module != nullptr) {
@@ -242,6 +266,11 @@ const std::map<std::string, Command>& Commands() {
              HostLog(module != nullptr
                          ? Format("load %s ok", w.at(1).c_str())
                          : Format("load %s failed error=%lu", w.at(1).c_str(), error));
+             if (run.fixedTickCount) {
+                 run.fixedTickCount = false;
+                 HostLog(Format("tick-count fixed=%u reads=%d", run.tickCountMs,
+                                FixedTickCountReads() - readsBefore));
+             }
              return !run.options.afterLoad ||
                     run.options.afterLoad(w.at(1), module != nullptr, error, why);
          }},
@@ -383,6 +412,13 @@ const std::map<std::string, Command>& Commands() {
              SetClock(static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0)));
              return true;
          }},
+        {"tick-count",
+         [](Run& run, const Words& w, std::string&) {
+             run.fixedTickCount = true;
+             run.tickCountMs =
+                 static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0));
+             return true;
+         }},
         {"clock-step",
          [](Run& run, const Words& w, std::string&) {
              run.clockStep = static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0));
@@ -448,6 +484,11 @@ const std::map<std::string, Command>& Commands() {
         {"record",
          [](Run&, const Words& w, std::string&) {
              WriteFrameCalls(w.at(1) == "on");
+             return true;
+         }},
+        {"hash-frames",
+         [](Run& run, const Words& w, std::string&) {
+             run.hashFrames = w.at(1) == "on";
              return true;
          }},
         {"memory",
@@ -518,13 +559,18 @@ const std::map<std::string, Command>& Commands() {
              }
              const int count = std::atoi(w.at(1).c_str());
              FrameTimes times;
+             TakeSpriteBatchTimes();
              for (int i = 0; i < count; ++i) {
                  RunFrame(run, &times);
              }
+             const SpriteBatchTimes batches = TakeSpriteBatchTimes();
              const double hostFrame = times.whole - times.inCall;
-             HostLog(Format("measure frames=%d callback-ms=%.3f host-frame-ms=%.3f ratio=%.3f",
-                            count, times.inCall * 1000.0 / count, hostFrame * 1000.0 / count,
-                            times.inCall / hostFrame));
+             HostLog(
+                 Format("measure frames=%d callback-ms=%.3f host-frame-ms=%.3f ratio=%.3f "
+                        "batch-ms=%.3f end-ms=%.3f batches=%d",
+                        count, times.inCall * 1000.0 / count, hostFrame * 1000.0 / count,
+                        times.inCall / hostFrame, batches.beginToEnd * 1000.0 / count,
+                        batches.end * 1000.0 / count, batches.batches));
              return true;
          }},
     };

@@ -21,6 +21,10 @@
 //   fault                         crashes the host on purpose (a write to a page
 //                                 that allows no access), for the tests that show
 //                                 a crash inside a scenario is reported
+//   tick-count MS                 the next `load`'s module finds GetTickCount
+//                                 answering MS from its start-up on (the seed of
+//                                 its random numbers); the load then logs
+//                                 "tick-count fixed=MS reads=N", N the times it asked
 //   device on|off                 the device cell holds the device, or null
 //   player on|off                 FindPlayerPed finds the player, or nothing
 //   camera X Y Z [YAW [FOV]]      metres, degrees
@@ -46,6 +50,8 @@
 //   save NAME                     saves the last frame as NAME (.png added if missing)
 //   record on|off                 whether later frames write their device calls
 //                                 (failed calls are logged either way)
+//   hash-frames on|off            whether later frames log "pixels frame=N hash=H",
+//                                 H a hash of every pixel of the frame as presented
 //   memory                        logs the process's private bytes, as
 //                                 GetProcessMemoryInfo gives them (0 under Wine)
 //                                 and summed over its committed private regions
@@ -55,7 +61,8 @@
 //   reset                         resets the device, as after a mode change
 //   log TEXT                      copies TEXT into the host log
 //   measure N                     renders N frames unrecorded and logs the time spent
-//                                 in the hooked call against the whole frame
+//                                 in the hooked call against the whole frame, and
+//                                 in D3DX sprite batches: from Begin to End, and End
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,12 +1,16 @@
 #pragma once
 // Native stand-ins for the Direct3D 9 and D3DX9 names the overlay uses.
 //
-// Only what the plug-in calls is declared, with the same names, argument types
-// and constant values as the Windows headers, so the same source compiles for
-// both builds. Methods are pure virtual: a test or a benchmark supplies the
-// device, the state block, the font and the sprite, and the two D3DX creation
-// functions (tests/support).
+// Only what the plug-in calls or implements is declared, with the same names,
+// argument types and constant values as the Windows headers, so the same
+// source compiles for both builds. Methods are pure virtual: a test or a
+// benchmark supplies the device, the state block, the font, the sprite and
+// the textures, and the two D3DX creation functions (tests/support).
 #include <cstdint>
+#include <cstring>
+
+// Windows' COM methods are __stdcall; natively there is one convention.
+#define STDMETHODCALLTYPE
 
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
@@ -24,7 +28,10 @@ struct RECT {
 };
 
 constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
 constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u);
@@ -77,7 +84,28 @@ constexpr DWORD ANTIALIASED_QUALITY = 4;
 constexpr DWORD DEFAULT_PITCH = 0;
 constexpr DWORD FF_DONTCARE = 0;
 
-struct IDirect3DBaseTexture9;
+struct GUID {
+    std::uint32_t Data1;
+    std::uint16_t Data2;
+    std::uint16_t Data3;
+    std::uint8_t Data4[8];
+};
+using IID = GUID;
+using REFIID = const IID&;
+
+inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+};
+
+struct IDirect3DBaseTexture9 {
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+};
+struct IDirect3DTexture9 : IDirect3DBaseTexture9 {};
 struct IDirect3DPixelShader9;
 struct IDirect3DVertexShader9;
 
@@ -107,10 +135,22 @@ struct D3DXMATRIX {
     float _41, _42, _43, _44;
 };
 
-struct ID3DXSprite {
-    virtual ULONG Release() = 0;
+struct D3DXVECTOR3 {
+    float x, y, z;
+};
+
+// Every method, in the order of the Windows interface: the plug-in implements
+// one of its own.
+struct ID3DXSprite : IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    virtual HRESULT GetTransform(D3DXMATRIX* transform) = 0;
     virtual HRESULT SetTransform(const D3DXMATRIX* transform) = 0;
+    virtual HRESULT SetWorldViewRH(const D3DXMATRIX* world, const D3DXMATRIX* view) = 0;
+    virtual HRESULT SetWorldViewLH(const D3DXMATRIX* world, const D3DXMATRIX* view) = 0;
     virtual HRESULT Begin(DWORD flags) = 0;
+    virtual HRESULT Draw(IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* center,
+                         const D3DXVECTOR3* position, D3DCOLOR color) = 0;
+    virtual HRESULT Flush() = 0;
     virtual HRESULT End() = 0;
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;

@@ -5,6 +5,7 @@
 
 #include "base/common.h"
 #include "base/static_init.h"
+#include "popups/glyph_replay.h"
 #include "settings/settings.h"
 
 namespace lumora {
@@ -14,8 +15,19 @@ constinit ID3DXFont* VehiclePopupFont = nullptr;
 constinit ID3DXSprite* PopupSprite = nullptr;
 LUMORA_STATIC_INIT(kInitPopupFontKey) PopupFontParams PopupFontKey;
 constinit bool PopupObjectsLost = false;
+constinit bool PopupFontReplays = false;
+constinit bool VehiclePopupFontReplays = false;
 
 namespace {
+
+// The comparison build (make asi-prescribed) draws every outline copy with
+// DrawTextA whatever its fonts showed; it asks them all the same, so that
+// both builds' fonts hold the same glyphs in the same places.
+#if defined(LUMORA_PRESCRIBED_TEXT)
+constexpr bool kReplayGlyphs = false;
+#else
+constexpr bool kReplayGlyphs = true;
+#endif
 
 // The text box is estimated at this fraction of the size setting per byte,
 // with this much room around it.
@@ -115,16 +127,82 @@ D3DXMATRIX CentringTransform(const TextBox& box, float x, float y, float scale) 
     // clang-format on
 }
 
-// One copy of the text in the box shifted by (ox, oy) in text space. No
-// format flag centres it: it starts at the box's left edge.
-void DrawTextCopy(ID3DXSprite* sprite, ID3DXFont* font, const char* text, const TextBox& box,
-                  std::int32_t ox, std::int32_t oy, D3DCOLOR color) {
+// The box shifted by (ox, oy) in text space.
+RECT CopyRect(const TextBox& box, std::int32_t ox, std::int32_t oy) {
     RECT rect;
     rect.left = ox;
     rect.top = oy;
     rect.right = ox + box.w;
     rect.bottom = oy + box.h;
+    return rect;
+}
+
+// One copy of the text in the box shifted by (ox, oy). No format flag
+// centres it: it starts at the box's left edge.
+void DrawTextCopy(ID3DXSprite* sprite, ID3DXFont* font, const char* text, const TextBox& box,
+                  std::int32_t ox, std::int32_t oy, D3DCOLOR color) {
+    RECT rect = CopyRect(box, ox, oy);
     font->DrawTextA(sprite, text, -1, &rect, DT_NOCLIP, color);
+}
+
+// Calls copy(ox, oy) for every outline offset of size n: rows from the top,
+// each from the left, the text's own place left out.
+template <typename Copy>
+void ForEachOutlineOffset(std::int32_t n, const Copy& copy) {
+    for (std::int32_t oy = -n; oy <= n; ++oy) {
+        for (std::int32_t ox = -n; ox <= n; ++ox) {
+            if (ox != 0 || oy != 0) {
+                copy(ox, oy);
+            }
+        }
+    }
+}
+
+// The check's verdict for a font; any font that isn't one of ours has none.
+bool* ReplayVerdict(const ID3DXFont* font) {
+    if (font == PopupFont) {
+        return &PopupFontReplays;
+    }
+    if (font == VehiclePopupFont) {
+        return &VehiclePopupFontReplays;
+    }
+    return nullptr;
+}
+
+bool AskFont(ID3DXFont* font, std::int32_t fontSize) {
+    if (font == nullptr || PopupSprite == nullptr) {
+        return false;
+    }
+    const TextBox probeBox = EstimateTextBox(kGlyphProbeText, fontSize);
+    return CheckGlyphReplay(font, PopupSprite, probeBox.w, probeBox.h) == GlyphReplayCheck::kPassed;
+}
+
+// One popup's glyph draws, laid out in the frame they are replayed in.
+constinit GlyphRecording TextGlyphs;
+
+// The outline copies and then the text, from one layout of the text in the
+// box at (0, 0). False, with nothing drawn, when the layout can't stand for
+// the copies; the font is not trusted again.
+bool DrawReplayedCopies(ID3DXSprite* sprite, ID3DXFont* font, const char* text, const TextBox& box,
+                        std::int32_t n, D3DCOLOR textColor, D3DCOLOR outlineColor) {
+    bool* verdict = ReplayVerdict(font);
+    if (!kReplayGlyphs || verdict == nullptr || !*verdict || !IsProbedText(text)) {
+        return false;
+    }
+    RecordGlyphs(font, sprite, text, CopyRect(box, 0, 0), textColor, TextGlyphs);
+    if (!IsReplayable(TextGlyphs)) {
+        ClearGlyphs(TextGlyphs);
+        *verdict = false;
+        return false;
+    }
+    ForEachOutlineOffset(n, [&](std::int32_t ox, std::int32_t oy) {
+        ReplayGlyphs(sprite, TextGlyphs, ox, oy, outlineColor);
+    });
+    ReplayGlyphs(sprite, TextGlyphs, 0, 0, textColor);
+    // The textures belong to the font: no recording outlives the text it
+    // was made for.
+    ClearGlyphs(TextGlyphs);
+    return true;
 }
 
 }  // namespace
@@ -133,6 +211,8 @@ void EnsurePopupFonts(IDirect3DDevice9* device) {
     if (device == nullptr || PopupFontsUpToDate(device)) {
         return;
     }
+    PopupFontReplays = false;
+    VehiclePopupFontReplays = false;
     ReleaseIfPresent(PopupFont);
     ReleaseIfPresent(VehiclePopupFont);
     ReleaseIfPresent(PopupSprite);
@@ -140,6 +220,8 @@ void EnsurePopupFonts(IDirect3DDevice9* device) {
     PopupFont = CreatePopupFont(device, DamagePopupSettings.FontSize);
     VehiclePopupFont = CreatePopupFont(device, VehiclePopupSettings.FontSize);
     PopupSprite = CreatePopupSprite(device);
+    PopupFontReplays = AskFont(PopupFont, DamagePopupSettings.FontSize);
+    VehiclePopupFontReplays = AskFont(VehiclePopupFont, VehiclePopupSettings.FontSize);
 
     PopupFontKey.device = device;
     PopupFontKey.faceName = DamagePopupSettings.FontName;
@@ -185,14 +267,15 @@ void DrawOutlinedText(ID3DXSprite* sprite, ID3DXFont* font, const char* text, fl
 
     const std::int32_t n = outlineSize;
     const std::uint32_t outlineAlpha = (static_cast<std::uint32_t>(outlineColor) >> 24) & 0xFFu;
-    if (n > 0 && outlineAlpha > kMaxInvisibleOutlineAlpha) {
-        for (std::int32_t oy = -n; oy <= n; ++oy) {
-            for (std::int32_t ox = -n; ox <= n; ++ox) {
-                if (ox != 0 || oy != 0) {
-                    DrawTextCopy(sprite, font, text, box, ox, oy, outlineColor);
-                }
-            }
-        }
+    const bool outlined = n > 0 && outlineAlpha > kMaxInvisibleOutlineAlpha;
+    // Without an outline there is one copy: nothing to gain from a layout.
+    if (outlined && DrawReplayedCopies(sprite, font, text, box, n, textColor, outlineColor)) {
+        return;
+    }
+    if (outlined) {
+        ForEachOutlineOffset(n, [&](std::int32_t ox, std::int32_t oy) {
+            DrawTextCopy(sprite, font, text, box, ox, oy, outlineColor);
+        });
     }
     // Last, so it lies on top of its outline.
     DrawTextCopy(sprite, font, text, box, 0, 0, textColor);

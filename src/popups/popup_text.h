@@ -33,10 +33,18 @@ extern PopupFontParams PopupFontKey;
 // they were told of the reset or were re-created.
 extern bool PopupObjectsLost;
 
+// Whether each font showed, when it was made, that its outline may be drawn
+// by replaying one layout's glyph draws (popups/glyph_replay.h). False while
+// the font is absent, and from the first recording of it that can't be
+// replayed; a font that never passed draws every copy with DrawTextA.
+extern bool PopupFontReplays;
+extern bool VehiclePopupFontReplays;
+
 // Makes the fonts and the sprite match the device and the font settings.
 // When they don't (or one is missing), releases whatever exists and creates
 // all three again; a creation that fails leaves its object null, so the next
-// call tries again. Does nothing without a device.
+// call tries again. New fonts are asked once whether their glyph draws can be
+// replayed (CheckGlyphReplay). Does nothing without a device.
 void EnsurePopupFonts(IDirect3DDevice9* device);
 
 // The device is lost, or lost and not yet reset: tells each of the three
@@ -60,6 +68,12 @@ bool PopupObjectsAwaitReset(IDirect3DDevice9* device);
 // byte count and fontSize (the size setting, not a measured metric), not
 // measured. Draws nothing without a font or a sprite; expects to be called
 // between the sprite's Begin and End.
+//
+// Each copy is what DrawTextA draws in the box moved by its offset. With a
+// font that passed its check (one of the two popup fonts) and a text of the
+// popup characters, the text is laid out once and its glyph draws replayed
+// for every copy; the sprite gets the same draws in the same order. Otherwise
+// every copy is a DrawTextA.
 void DrawOutlinedText(ID3DXSprite* sprite, ID3DXFont* font, const char* text, float x, float y,
                       float scale, D3DCOLOR textColor, D3DCOLOR outlineColor,
                       std::int32_t outlineSize, std::int32_t fontSize);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/simhost_run.h"
+#include "popups/glyph_replay.h"
 #include "settings/settings_file.h"
 #include "support/text_lines.h"
 
@@ -68,8 +69,13 @@ TEST(ProcessLocale, ADecimalCommaLocaleChangesNoNumberTheOverlayWritesReadsOrSho
     const DeviceFrame* risen = run.Frame(11);
     ASSERT_NE(hit, nullptr);
     ASSERT_NE(risen, nullptr);
-    // 24 outline copies at size 2, then the text.
-    EXPECT_EQ(hit->Texts(), std::vector<std::string>(25, "-30.5"));
+    // The number laid out once (besides the fonts' check, made in this
+    // frame), and its five glyphs drawn for 24 outline copies at size 2 and
+    // the text.
+    std::vector<std::string> texts = hit->Texts();
+    std::erase(texts, std::string(kGlyphProbeText));
+    EXPECT_EQ(texts, std::vector<std::string>{"-30.5"});
+    EXPECT_EQ(hit->Count("Sprite.Draw"), 25 * 5);
 
     // The default file it wrote has its numbers with points, and what it read
     // back is what the file says: the popup rises at FloatSpeed 0.35 px/ms.

@@ -10,24 +10,9 @@
 
 #include "e2e/image_checks.h"
 #include "e2e/simhost_run.h"
-#include "settings/settings_file.h"
 
 namespace lumora::e2e {
 namespace {
-
-// The default settings file with some values changed: {section, key} -> value.
-std::string SettingsWith(
-    const std::map<std::pair<std::string, std::string>, std::string>& changes) {
-    std::string text(DefaultSettingsText);
-    for (const auto& [where, value] : changes) {
-        const std::size_t section = text.find("[" + where.first + "]");
-        const std::size_t line = text.find("\n" + where.second + " ", section);
-        const std::size_t equals = text.find("= ", line);
-        const std::size_t end = text.find('\n', equals);
-        text.replace(equals + 2, end - equals - 2, value);
-    }
-    return text;
-}
 
 // A level camera at the origin looking along +y, nothing drawn but sky and
 // ground. The target's popups start at its head point, 1.65 m above its

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "settings/settings_file.h"
 #include "support/temp_dir.h"
 #include "support/text_lines.h"
 
@@ -134,6 +135,11 @@ void SimHostGame::InstallPlugin(const std::string& name) const {
                   fs::copy_options::overwrite_existing);
 }
 
+void SimHostGame::InstallPrescribedPlugin(const std::string& name) const {
+    fs::copy_file(LUMORA_PRESCRIBED_BUILD_DIR "/src/Lumora.asi", Path(name),
+                  fs::copy_options::overwrite_existing);
+}
+
 void SimHostGame::InstallStandIn(const std::string& name) const {
     fs::copy_file(LUMORA_WIN32_BUILD_DIR "/simhost/standin-hook.dll", Path(name),
                   fs::copy_options::overwrite_existing);
@@ -174,6 +180,19 @@ RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) cons
         result.output += HostEnding(result);
     }
     return result;
+}
+
+std::string SettingsWith(
+    const std::map<std::pair<std::string, std::string>, std::string>& changes) {
+    std::string text(DefaultSettingsText);
+    for (const auto& [where, value] : changes) {
+        const std::size_t section = text.find("[" + where.first + "]");
+        const std::size_t line = text.find("\n" + where.second + " ", section);
+        const std::size_t equals = text.find("= ", line);
+        const std::size_t end = text.find('\n', equals);
+        text.replace(equals + 2, end - equals - 2, value);
+    }
+    return text;
 }
 
 std::string Field(const std::string& line, const std::string& key) {

@@ -3,7 +3,9 @@
 // tests what came out: the host's log, the device calls of every frame, the
 // saved frames and the files in the game folder.
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/png_reader.h"
@@ -51,6 +53,9 @@ public:
 
     // Copies the built Lumora.asi into the game folder under name.
     void InstallPlugin(const std::string& name = "Lumora.asi") const;
+    // The same for the comparison build's (make asi-prescribed), which draws
+    // every outline copy of a damage number with DrawTextA.
+    void InstallPrescribedPlugin(const std::string& name = "Lumora.asi") const;
     // Copies the stand-in hooking plug-in under name.
     void InstallStandIn(const std::string& name) const;
 
@@ -67,6 +72,9 @@ private:
     std::string root_;
     std::string gameDir_;
 };
+
+// The default settings file with some values changed: {section, key} -> value.
+std::string SettingsWith(const std::map<std::pair<std::string, std::string>, std::string>& changes);
 
 // Parses "key=value" out of a log line; "" when absent.
 std::string Field(const std::string& line, const std::string& key);

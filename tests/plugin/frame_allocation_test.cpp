@@ -99,7 +99,26 @@ TEST_F(FrameAllocationTest, SpawnsAllocateOnlyPastTheRoomReservedAtLoad) {
     EXPECT_EQ(PopupList.size(), kPopupListCapacity + 1);
 }
 
-TEST_F(FrameAllocationTest, APopupPassWithLivePopupsAllocatesNothing) {
+struct PassCase {
+    const char* name;
+    test::FakeGlyphs glyphs;
+    int textsPerPopup;    // DrawTextA calls on the sprite
+    int layoutsPerPopup;  // DrawTextA calls laid out once for a replay
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
+const PassCase kPassCases[] = {{"DrawTextPerCopy", test::FakeGlyphs::kOwnSprite, 25, 0},
+                               {"Replayed", test::FakeGlyphs::kLikeD3dx, 0, 1}};
+
+class PopupPassAllocationTest : public FrameAllocationTest,
+                                public testing::WithParamInterface<PassCase> {};
+
+TEST_P(PopupPassAllocationTest, APopupPassWithLivePopupsAllocatesNothing) {
+    // Fonts made afresh, laying text out as the case says.
+    test::FakeD3dx().glyphs = GetParam().glyphs;
+    DamagePopupSettings.FontSize = 20;
+    EnsurePopupFonts(&device_);
     DamagePopupSettings.OutlineSize = 2;
     for (std::int32_t mode = 0; mode < 6; ++mode) {
         DamagePopupSettings.AnimMode = mode;
@@ -107,14 +126,22 @@ TEST_F(FrameAllocationTest, APopupPassWithLivePopupsAllocatesNothing) {
     }
     PopupList.front().age = 5000.0f;  // removed in place in the first frame
     int texts = 0;
+    int layouts = 0;
     for (int frame = 0; frame < 4; ++frame) {
         EXPECT_EQ(FrameAllocations(250.0f), 0) << "frame " << frame;
         texts += test::FakeD3dx().CountOf(test::D3dxMethod::FontDrawText);
+        layouts += test::FakeD3dx().CountOf(test::D3dxMethod::FontDrawTextIntoOwnSprite);
     }
     EXPECT_EQ(PopupList.size(), 5u);
     // Every live popup drawn in every frame, with its 24 outline copies.
-    EXPECT_EQ(texts, 4 * 5 * 25);
+    EXPECT_EQ(texts, 4 * 5 * GetParam().textsPerPopup);
+    EXPECT_EQ(layouts, 4 * 5 * GetParam().layoutsPerPopup);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PopupPassAllocationTest, testing::ValuesIn(kPassCases),
+                         [](const testing::TestParamInfo<PassCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(FrameAllocationTest, TheVehicleTablesFollowTheLargestSlotCount) {
     // Twelve vehicles, eight of them in range, none losing health.
@@ -178,7 +205,13 @@ TEST_F(FrameAllocationTest, TheVehicleTablesGrowTogetherOrNotAtAll) {
     }
 }
 
-TEST_F(FrameAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
+// Outlines drawn a DrawTextA per copy, or replayed from one layout.
+class BusySceneAllocationTest : public FrameAllocationTest,
+                                public testing::WithParamInterface<PassCase> {};
+
+TEST_P(BusySceneAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
+    test::FakeD3dx().glyphs = GetParam().glyphs;
+    DamagePopupSettings.FontSize = 20;
     test::BusyFight fight(host_, player_);
     std::size_t peakPopups = 0;
     for (int frame = 1; frame <= 400; ++frame) {
@@ -192,7 +225,13 @@ TEST_F(FrameAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
     EXPECT_GE(peakPopups, 140u);
     EXPECT_LT(peakPopups, kPopupListCapacity);
     EXPECT_GT(fight.Kills(), 0);
+    EXPECT_EQ(PopupFontReplays, GetParam().layoutsPerPopup > 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusySceneAllocationTest, testing::ValuesIn(kPassCases),
+                         [](const testing::TestParamInfo<PassCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace lumora

@@ -52,7 +52,9 @@ TEST_F(PopupFontsTest, CreatesBothFontsAndTheSpriteOnceWithTheSettingsArguments)
               Arguments({&device_, 18, 0, 700, 1, 0, 1, 0, 4, 0, "Arial Black"}));
     EXPECT_EQ(Arguments(d3dx.fonts[1]->creation),
               Arguments({&device_, 13, 0, 700, 1, 0, 1, 0, 4, 0, "Arial Black"}));
-    EXPECT_TRUE(d3dx.calls.empty());
+    // Nothing drawn: each font only lays the replay check's probe out twice.
+    EXPECT_EQ(d3dx.calls.size(), 4u);
+    EXPECT_EQ(d3dx.CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 4);
     EXPECT_TRUE(device_.Calls().empty());
 }
 
@@ -91,8 +93,13 @@ TEST_P(PopupFontsRecreateTest, ReleasesAllThreeInOrderAndCreatesThemAgain) {
     ASSERT_EQ(d3dx.sprites.size(), 2u);
     std::vector<std::pair<D3dxMethod, const void*>> released;
     for (const D3dxCall& call : d3dx.calls) {
-        released.emplace_back(call.method, call.object);
+        if (call.method == D3dxMethod::FontRelease || call.method == D3dxMethod::SpriteRelease) {
+            released.emplace_back(call.method, call.object);
+        }
     }
+    // Besides the releases, only the new fonts' replay check.
+    EXPECT_EQ(d3dx.calls.size(),
+              released.size() + d3dx.CountOf(D3dxMethod::FontDrawTextIntoOwnSprite));
     EXPECT_EQ(released, (std::vector<std::pair<D3dxMethod, const void*>>{
                             {D3dxMethod::FontRelease, d3dx.fonts[0].get()},
                             {D3dxMethod::FontRelease, d3dx.fonts[1].get()},
@@ -174,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopupFontsFailTest,
 // DrawOutlinedText on fresh fakes; the calls of one text are all there is.
 class OutlinedTextTest : public PopupFontsTest {
 protected:
-    OutlinedTextTest() { EnsurePopupFonts(&device_); }
+    OutlinedTextTest() {
+        EnsurePopupFonts(&device_);
+        FakeD3dx().calls.clear();  // the fonts' check when they were made
+    }
 
     void Draw(const char* text, float scale, D3DCOLOR outlineColor, std::int32_t outlineSize,
               std::int32_t fontSize = 18) {

@@ -109,8 +109,7 @@ void CheckDevice(SoakWorld& world, const FrameFacts& facts, Verdict& v) {
 // inside it; objects told of a loss once, reset once, and never drawn
 // through in between; after a frame on a lost device every popup object has
 // let go.
-void CheckD3dx(SoakWorld& world, const FrameFacts& facts, CheckState& state, bool& passRan,
-               Verdict& v) {
+void CheckD3dx(SoakWorld& world, FrameFacts& facts, CheckState& state, bool& passRan, Verdict& v) {
     const test::FakeD3dxState& d3dx = test::FakeD3dx();
     v.Expect(facts.ran || d3dx.calls.empty(), "D3DX was called in a frame that didn't run");
     const void* batch = nullptr;
@@ -150,11 +149,35 @@ void CheckD3dx(SoakWorld& world, const FrameFacts& facts, CheckState& state, boo
                          "text was drawn outside the sprite batch");
                 v.Expect(!lost, "text was drawn through a font that let go of its resources");
                 break;
+            case D3dxMethod::FontDrawTextIntoOwnSprite:
+                // Laid out only: it reaches the screen as sprite draws.
+                v.Expect(!lost, "text was laid out by a font that let go of its resources");
+                facts.textsReplayed += batch != nullptr ? 1 : 0;
+                break;
+            case D3dxMethod::SpriteDraw:
+                v.Expect(batch != nullptr && call.object == batch,
+                         "a glyph was drawn outside the sprite batch");
+                break;
+            case D3dxMethod::SpriteGetTransform:
+            case D3dxMethod::SpriteSetWorldView:
+            case D3dxMethod::SpriteFlush:
+                v.Expect(false, "the sprite was asked for what the overlay never uses");
+                break;
             case D3dxMethod::SpriteEnd:
                 v.Expect(batch != nullptr && call.object == batch,
                          "a sprite batch was ended that wasn't begun");
                 batch = nullptr;
                 break;
+        }
+    }
+    v.Expect(d3dx.strayDraws == 0, "a glyph was drawn outside the sprite batch");
+    facts.glyphDraws = d3dx.draws;
+    // No recording of glyphs outlives its frame: the font's pages are its own again.
+    for (const ID3DXFont* font : {PopupFont, VehiclePopupFont}) {
+        if (font != nullptr) {
+            for (const test::FakeTexture& page : static_cast<const test::FakeFont*>(font)->pages) {
+                v.Expect(page.references == 1, "a glyph page was held past its frame");
+            }
         }
     }
     v.Expect(batch == nullptr, "the sprite batch was left open");
@@ -308,6 +331,8 @@ void BeforeFrame(SoakWorld& world, FrameBefore& before) {
         device.ClearCalls();
     }
     test::FakeD3dx().calls.clear();
+    test::FakeD3dx().draws = 0;
+    test::FakeD3dx().strayDraws = 0;
     before.popups = PopupList;
     before.vehicleTable = LastHealth.slots;
     before.prevTimeMs = prevTimeMs;

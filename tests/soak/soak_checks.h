@@ -40,6 +40,8 @@ struct FrameFacts {
     std::size_t spawned = 0;        // popups that are new in the list
     std::size_t allowedSpawns = 0;  // what the frame's damage could have made
     long allocations = 0;
+    long textsReplayed = 0;  // laid out once inside the batch, for all their copies
+    long glyphDraws = 0;     // sprite draws, replayed or D3DX's own
 };
 
 // Takes the snapshot and clears the call logs for the frame.

@@ -39,6 +39,8 @@ struct Totals {
     long warmAllocations = 0;
     long growingFrames = 0;
     long growingAllocations = 0;
+    long textsReplayed = 0;
+    long glyphDraws = 0;
     std::vector<long> framesByProfile = std::vector<long>(ProfileCount());
 };
 
@@ -111,6 +113,8 @@ void Tally(const FrameFacts& facts, Totals& totals) {
     totals.framesRun += facts.ran ? 1 : 0;
     totals.spawned += static_cast<long>(facts.spawned);
     totals.peakPopups = std::max(totals.peakPopups, PopupList.size());
+    totals.textsReplayed += facts.textsReplayed;
+    totals.glyphDraws += facts.glyphDraws;
     if (facts.warm) {
         ++totals.warmFrames;
         totals.warmAllocations += facts.allocations;
@@ -128,6 +132,8 @@ void PrintSummary(const Options& options, const SoakWorld& world, const Totals& 
                 options.frames - totals.framesRun);
     std::printf("  popups spawned      %ld, at most %zu alive at once (room reserved: %zu)\n",
                 totals.spawned, totals.peakPopups, kPopupListCapacity);
+    std::printf("  texts replayed      %ld (laid out once for all their copies), %ld glyph draws\n",
+                totals.textsReplayed, totals.glyphDraws);
     std::printf("  kills               %ld\n", world.kills);
     std::printf("  plug-in restarts    %ld\n", world.restarts);
     std::printf("  device-loss cycles  %ld (device replaced %ld times)\n", world.deviceLossCycles,

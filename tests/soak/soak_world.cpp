@@ -24,8 +24,11 @@ struct Profile {
 
 const Profile kProfiles[] = {
     {"defaults", [] {}, 1000, 6000},
+    // Fonts made in it lay text out through a sprite of their own, so their
+    // outlines are drawn a DrawTextA per copy; elsewhere they are replayed.
     {"outline 4, largest font sizes, thresholds on",
      [] {
+         test::FakeD3dx().glyphs = test::FakeGlyphs::kOwnSprite;
          DamagePopupConfig& s = DamagePopupSettings;
          s.OutlineSize = 4;
          s.FontSize = std::numeric_limits<std::int32_t>::max();
@@ -116,7 +119,9 @@ void ApplyProfile(SoakWorld& w, int profile) {
     HealthBarSettings = HealthBarConfig{};
     DamagePopupSettings = DamagePopupConfig{};
     VehiclePopupSettings = VehiclePopupConfig{};
+    test::FakeD3dx().glyphs = test::FakeGlyphs::kLikeD3dx;
     kProfiles[profile].apply();
+    w.glyphs = test::FakeD3dx().glyphs;
     w.profile = profile;
     w.profileFrames = Int(w, kProfiles[profile].minFrames, kProfiles[profile].maxFrames);
 }
@@ -205,6 +210,10 @@ void StepDevice(SoakWorld& w) {
     }
     d3dx.failFontCreation = w.fontFailureFrames > 0 && w.fontFailureFrames % 2 == 0;
     d3dx.failSpriteCreation = w.fontFailureFrames > 0 && w.fontFailureFrames % 2 == 1;
+    // For the fonts made from now on, whatever a restart reset. Their glyph
+    // draws are counted, not listed: too many to keep.
+    d3dx.glyphs = w.glyphs;
+    d3dx.recordDraws = false;
 
     w.host.projection.accept = !Chance(w, 0.01);
 }

@@ -15,6 +15,7 @@
 
 #include "base/common.h"
 #include "game/host.h"
+#include "support/fake_d3dx.h"
 #include "support/fake_host.h"
 #include "support/recording_device.h"
 
@@ -67,6 +68,7 @@ struct SoakWorld {
 
     int profile = 0;
     int profileFrames = 0;
+    test::FakeGlyphs glyphs = test::FakeGlyphs::kLikeD3dx;  // how the profile's fonts draw
     std::vector<int> profileRound;  // the profiles still to come in this round
 
     FrameSetup frame;
