@@ -4,14 +4,13 @@
 // After windows.h, whose types it uses.
 #include <psapi.h>
 
-#include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "device_recorder.h"
@@ -20,6 +19,7 @@
 #include "host_process.h"
 #include "png.h"
 #include "renderer.h"
+#include "scenario_language.h"
 #include "scene.h"
 #include "tick_count.h"
 
@@ -45,15 +45,6 @@ struct Run {
 };
 
 using Words = std::vector<std::string>;
-using Command = std::function<bool(Run&, const Words&, std::string&)>;
-
-// The C locale's way whatever locale the scenario set ("locale"), and nan
-// and inf as hostile values.
-float Float(const std::string& text) {
-    float value = 0.0f;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 bool EnsureRenderer(Run& run, std::string& whyNot) {
     if (run.rendererReady) {
@@ -71,8 +62,6 @@ bool EnsureRenderer(Run& run, std::string& whyNot) {
     return true;
 }
 
-bool OutcomeIsIntact(const HostCallOutcome& outcome) { return CallerStateIntact(outcome); }
-
 // Two 32-bit hashes of the pixels side by side (FNV-1a and a multiply-add),
 // one word at a time: 64-bit arithmetic costs too much on an emulated i386.
 std::uint64_t HashPixels(const std::vector<std::uint32_t>& pixels) {
@@ -85,12 +74,10 @@ std::uint64_t HashPixels(const std::vector<std::uint32_t>& pixels) {
     return (static_cast<std::uint64_t>(fnv) << 32) | sum;
 }
 
-double NowSeconds() {
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+using Stopwatch = std::chrono::steady_clock;
+
+double SecondsSince(Stopwatch::time_point start) {
+    return std::chrono::duration<double>(Stopwatch::now() - start).count();
 }
 
 // Where a measured frame's time went, in seconds.
@@ -103,7 +90,7 @@ struct FrameTimes {
 // 0x53E293 runs, and the frame is read back and presented. A measured frame
 // is neither recorded nor logged, so that only the frame's own work is timed.
 void RunFrame(Run& run, FrameTimes* measured) {
-    const double frameStart = NowSeconds();
+    const Stopwatch::time_point frameStart = Stopwatch::now();
     SetClock(Clock() + run.clockStep);
     DrawWorld(run.renderer, TheScene());
     ++run.frames;
@@ -112,9 +99,9 @@ void RunFrame(Run& run, FrameTimes* measured) {
     }
     HostCallOutcome outcome = {};
     const int routineRun = RoutineCounts().frameRoutine + 1;  // nested runs come after it
-    const double callStart = NowSeconds();
+    const Stopwatch::time_point callStart = Stopwatch::now();
     SimExecuteHostCode(CallSiteEntry(kFrameCallSite), &outcome, 0);
-    const double callEnd = NowSeconds();
+    const double inCall = SecondsSince(callStart);
     if (measured == nullptr) {
         StopRecording();
         const std::uint64_t expected = FrameRoutineResult(routineRun);
@@ -122,7 +109,7 @@ void RunFrame(Run& run, FrameTimes* measured) {
             (static_cast<std::uint64_t>(outcome.edx) << 32) | outcome.eax;
         HostLog(Format("frame %d clock=%u result=%s registers=%s", run.frames,
                        static_cast<unsigned>(Clock()), returned == expected ? "ok" : "wrong",
-                       OutcomeIsIntact(outcome) ? "ok" : "clobbered"));
+                       CallerStateIntact(outcome) ? "ok" : "clobbered"));
     }
     FinishFrame(run.renderer, run.lastFrame);
     if (measured == nullptr && run.hashFrames) {
@@ -134,8 +121,8 @@ void RunFrame(Run& run, FrameTimes* measured) {
             FrameView{run.frames, Clock(), run.width, run.height, &run.lastFrame});
     }
     if (measured != nullptr) {
-        measured->inCall += callEnd - callStart;
-        measured->whole += NowSeconds() - frameStart;
+        measured->inCall += inCall;
+        measured->whole += SecondsSince(frameStart);
     }
 }
 
@@ -159,443 +146,472 @@ std::size_t CommittedPrivateBytes() {
     return total;
 }
 
-// Keyword arguments after a command's first words: "at X Y Z", "health H", "armour A".
-bool ReadKeywords(const Words& words, std::size_t from, Point3* position, float* health,
-                  float* armour, std::string& whyNot) {
-    for (std::size_t i = from; i < words.size();) {
-        if (words[i] == "at" && position != nullptr && i + 3 < words.size()) {
-            *position = Point3{Float(words[i + 1]), Float(words[i + 2]), Float(words[i + 3])};
+// The keyword arguments after a ped's or vehicle's id, which the language has
+// checked: "at X Y Z", "health H" and, where armour isn't null, "armour A".
+void ReadKeywords(const Words& w, Point3& position, float& health, float* armour) {
+    for (std::size_t i = 2; i < w.size();) {
+        if (w[i] == "at") {
+            position =
+                Point3{ScenarioFloat(w[i + 1]), ScenarioFloat(w[i + 2]), ScenarioFloat(w[i + 3])};
             i += 4;
-        } else if (words[i] == "health" && health != nullptr && i + 1 < words.size()) {
-            *health = Float(words[i + 1]);
-            i += 2;
-        } else if (words[i] == "armour" && armour != nullptr && i + 1 < words.size()) {
-            *armour = Float(words[i + 1]);
-            i += 2;
         } else {
-            whyNot = "unexpected \"" + words[i] + "\"";
-            return false;
+            (w[i] == "health" ? health : *armour) = ScenarioFloat(w[i + 1]);
+            i += 2;
         }
+    }
+}
+
+bool PlaySize(Run& run, const Words& w, std::string& why) {
+    if (run.rendererReady) {
+        why = "only before the first frame";
+        return false;
+    }
+    ScenarioSize(w[1], w[2], run.width, run.height);
+    TheScene().width = run.width;
+    TheScene().height = run.height;
+    return true;
+}
+
+bool PlayBuildWord(Run&, const Words& w, std::string&) {
+    SetBuildWord(static_cast<std::uint32_t>(std::strtoul(w[1].c_str(), nullptr, 0)));
+    return true;
+}
+
+bool PlaySiteBytes(Run&, const Words& w, std::string&) {
+    std::uint8_t bytes[5];
+    for (int i = 0; i < 5; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(std::strtoul(w[2 + i].c_str(), nullptr, 16));
+    }
+    SetCallSiteBytes(w[1] == "frame" ? kFrameCallSite : kPatchCallSite, bytes);
+    return true;
+}
+
+bool PlaySiteCode(Run&, const Words& w, std::string&) {
+    const CallShape shape = w[2] == "cdecl"     ? CallShape::kCdecl
+                            : w[2] == "stdcall" ? CallShape::kStdcall
+                                                : CallShape::kPlain;
+    LayOutCallSite(w[1] == "frame" ? kFrameCallSite : kPatchCallSite, shape);
+    return true;
+}
+
+bool PlayNest(Run&, const Words& w, std::string&) {
+    SetFrameCallNesting(std::stoi(w[1]));
+    return true;
+}
+
+bool PlayLocale(Run&, const Words& w, std::string& why) {
+    // msvcrt's locale is the process's: the plug-in's C library shares it.
+    const char* name = std::setlocale(LC_ALL, w[1].c_str());
+    if (name == nullptr) {
+        why = "the C library has no locale \"" + w[1] + "\"";
+        return false;
+    }
+    char sample[16];
+    std::snprintf(sample, sizeof sample, "%.1f", 30.5);
+    HostLog(Format("locale name=%s printf=%s", name, sample));
+    return true;
+}
+
+bool PlayLoad(Run& run, const Words& w, std::string& why) {
+    if (!EnsureRenderer(run, why)) {
+        return false;
+    }
+    const std::string path = run.options.gameDir + "\\" + w[1];
+    const int readsBefore = FixedTickCountReads();
+    if (run.fixedTickCount && !FixTickCountFor(w[1], run.tickCountMs, why)) {
+        return false;
+    }
+    const HMODULE module = LoadLibraryA(path.c_str());
+    const DWORD error = module != nullptr ? 0 : GetLastError();
+    if (module != nullptr) {
+        run.loaded[w[1]] = module;
+    }
+    HostLog(module != nullptr ? Format("load %s ok", w[1].c_str())
+                              : Format("load %s failed error=%lu", w[1].c_str(), error));
+    if (run.fixedTickCount) {
+        run.fixedTickCount = false;
+        HostLog(Format("tick-count fixed=%u reads=%d", run.tickCountMs,
+                       FixedTickCountReads() - readsBefore));
+    }
+    return !run.options.afterLoad || run.options.afterLoad(w[1], module != nullptr, error, why);
+}
+
+bool PlayUnload(Run& run, const Words& w, std::string& why) {
+    const auto found = run.loaded.find(w[1]);
+    if (found == run.loaded.end()) {
+        why = w[1] + " was not loaded";
+        return false;
+    }
+    const std::string path = run.options.gameDir + "\\" + w[1];
+    const bool freed = FreeLibrary(found->second) != 0;
+    run.loaded.erase(found);
+    HostLog(Format("unload %s %s gone=%s", w[1].c_str(), freed ? "ok" : "failed",
+                   GetModuleHandleA(path.c_str()) == nullptr ? "yes" : "no"));
+    return true;
+}
+
+bool PlayFault(Run&, const Words&, std::string& why) {
+    // A page that allows no access faults on every system; the page
+    // at address 0 is writable under some emulators.
+    auto* page = static_cast<volatile int*>(
+        VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
+    if (page == nullptr) {
+        why = "can't make a page to fault on";
+        return false;
+    }
+    HostLog("fault: writing to a page that allows no access");
+    *page = 1;
+    return true;
+}
+
+bool PlayDevice(Run& run, const Words& w, std::string& why) {
+    run.deviceInCell = w[1] == "on";
+    if (!EnsureRenderer(run, why)) {
+        return false;
+    }
+    SetDeviceCell(run.deviceInCell ? run.renderer.device : nullptr);
+    return true;
+}
+
+bool PlayPlayer(Run&, const Words& w, std::string&) {
+    TheScene().playerPresent = w[1] == "on";
+    return true;
+}
+
+bool PlayCamera(Run&, const Words& w, std::string&) {
+    Camera camera = TheScene().camera;
+    camera.position = Point3{ScenarioFloat(w[1]), ScenarioFloat(w[2]), ScenarioFloat(w[3])};
+    if (w.size() > 4) camera.yawDegrees = ScenarioFloat(w[4]);
+    if (w.size() > 5) camera.fovDegrees = ScenarioFloat(w[5]);
+    SetCamera(camera);
+    return true;
+}
+
+bool PlayProjection(Run&, const Words& w, std::string&) {
+    if (w[1] == "fixed") {
+        SetHostProjection(HostProjection::kFixed, ScenarioFloat(w[2]), ScenarioFloat(w[3]));
+    } else {
+        SetHostProjection(w[1] == "camera" ? HostProjection::kCamera : HostProjection::kRejectAll);
     }
     return true;
 }
 
-const std::map<std::string, Command>& Commands() {
-    static const std::map<std::string, Command> commands = {
-        {"size",
-         [](Run& run, const Words& w, std::string& why) {
-             if (run.rendererReady || w.size() != 3) {
-                 why = "size takes W H, before the first frame";
-                 return false;
-             }
-             run.width = std::atoi(w[1].c_str());
-             run.height = std::atoi(w[2].c_str());
-             TheScene().width = run.width;
-             TheScene().height = run.height;
-             return true;
-         }},
-        {"build-word",
-         [](Run&, const Words& w, std::string&) {
-             SetBuildWord(static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0)));
-             return true;
-         }},
-        {"site-bytes",
-         [](Run&, const Words& w, std::string& why) {
-             if (w.size() != 7 || (w[1] != "frame" && w[1] != "patch")) {
-                 why = "site-bytes takes frame|patch and five bytes in hex";
-                 return false;
-             }
-             std::uint8_t bytes[5];
-             for (int i = 0; i < 5; ++i) {
-                 bytes[i] = static_cast<std::uint8_t>(std::strtoul(w[2 + i].c_str(), nullptr, 16));
-             }
-             SetCallSiteBytes(w[1] == "frame" ? kFrameCallSite : kPatchCallSite, bytes);
-             return true;
-         }},
-        {"site-code",
-         [](Run&, const Words& w, std::string& why) {
-             static const std::map<std::string, CallShape> shapes = {
-                 {"plain", CallShape::kPlain},
-                 {"cdecl", CallShape::kCdecl},
-                 {"stdcall", CallShape::kStdcall}};
-             if (w.size() != 3 || (w[1] != "frame" && w[1] != "patch") || shapes.count(w[2]) == 0) {
-                 why = "site-code takes frame|patch and plain|cdecl|stdcall";
-                 return false;
-             }
-             LayOutCallSite(w[1] == "frame" ? kFrameCallSite : kPatchCallSite, shapes.at(w[2]));
-             return true;
-         }},
-        {"nest",
-         [](Run&, const Words& w, std::string& why) {
-             const int executions = std::atoi(w.at(1).c_str());
-             if (executions < 1) {
-                 why = "nest takes a number of executions, 1 or more";
-                 return false;
-             }
-             SetFrameCallNesting(executions);
-             return true;
-         }},
-        {"locale",
-         [](Run&, const Words& w, std::string& why) {
-             // msvcrt's locale is the process's: the plug-in's C library shares it.
-             const char* name = std::setlocale(LC_ALL, w.at(1).c_str());
-             if (name == nullptr) {
-                 why = "the C library has no locale \"" + w[1] + "\"";
-                 return false;
-             }
-             char sample[16];
-             std::snprintf(sample, sizeof sample, "%.1f", 30.5);
-             HostLog(Format("locale name=%s printf=%s", name, sample));
-             return true;
-         }},
-        {"load",
-         [](Run& run, const Words& w, std::string& why) {
-             if (!EnsureRenderer(run, why)) {
-                 return false;
-             }
-             const std::string path = run.options.gameDir + "\\" + w.at(1);
-             const int readsBefore = FixedTickCountReads();
-             if (run.fixedTickCount && !FixTickCountFor(w.at(1), run.tickCountMs, why)) {
-                 return false;
-             }
-             const HMODULE module = LoadLibraryA(path.c_str());
-             const DWORD error = module != nullptr ? 0 : GetLastError();
-             if (module != nullptr) {
-                 run.loaded[w.at(1)] = module;
-             }
-             HostLog(module != nullptr
-                         ? Format("load %s ok", w.at(1).c_str())
-                         : Format("load %s failed error=%lu", w.at(1).c_str(), error));
-             if (run.fixedTickCount) {
-                 run.fixedTickCount = false;
-                 HostLog(Format("tick-count fixed=%u reads=%d", run.tickCountMs,
-                                FixedTickCountReads() - readsBefore));
-             }
-             return !run.options.afterLoad ||
-                    run.options.afterLoad(w.at(1), module != nullptr, error, why);
-         }},
-        {"unload",
-         [](Run& run, const Words& w, std::string& why) {
-             const auto found = run.loaded.find(w.at(1));
-             if (found == run.loaded.end()) {
-                 why = w[1] + " was not loaded";
-                 return false;
-             }
-             const std::string path = run.options.gameDir + "\\" + w[1];
-             const bool freed = FreeLibrary(found->second) != 0;
-             run.loaded.erase(found);
-             HostLog(Format("unload %s %s gone=%s", w[1].c_str(), freed ? "ok" : "failed",
-                            GetModuleHandleA(path.c_str()) == nullptr ? "yes" : "no"));
-             return true;
-         }},
-        {"fault",
-         [](Run&, const Words&, std::string& why) {
-             // A page that allows no access faults on every system; the page
-             // at address 0 is writable under some emulators.
-             auto* page = static_cast<volatile int*>(
-                 VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_NOACCESS));
-             if (page == nullptr) {
-                 why = "can't make a page to fault on";
-                 return false;
-             }
-             HostLog("fault: writing to a page that allows no access");
-             *page = 1;
-             return true;
-         }},
-        {"device",
-         [](Run& run, const Words& w, std::string& why) {
-             run.deviceInCell = w.at(1) == "on";
-             if (!EnsureRenderer(run, why)) {
-                 return false;
-             }
-             SetDeviceCell(run.deviceInCell ? run.renderer.device : nullptr);
-             return true;
-         }},
-        {"player",
-         [](Run&, const Words& w, std::string&) {
-             TheScene().playerPresent = w.at(1) == "on";
-             return true;
-         }},
-        {"camera",
-         [](Run&, const Words& w, std::string& why) {
-             if (w.size() < 4) {
-                 why = "camera takes X Y Z [YAW [FOV]]";
-                 return false;
-             }
-             Camera camera = TheScene().camera;
-             camera.position = Point3{Float(w[1]), Float(w[2]), Float(w[3])};
-             if (w.size() > 4) camera.yawDegrees = Float(w[4]);
-             if (w.size() > 5) camera.fovDegrees = Float(w[5]);
-             SetCamera(camera);
-             return true;
-         }},
-        {"projection",
-         [](Run&, const Words& w, std::string& why) {
-             if (w.at(1) == "camera" || w[1] == "reject") {
-                 SetHostProjection(w[1] == "camera" ? HostProjection::kCamera
-                                                    : HostProjection::kRejectAll);
-             } else if (w[1] == "fixed" && w.size() == 4) {
-                 SetHostProjection(HostProjection::kFixed, Float(w[2]), Float(w[3]));
-             } else {
-                 why = "projection takes camera, reject or fixed X Y";
-                 return false;
-             }
-             return true;
-         }},
-        {"ped",
-         [](Run&, const Words& w, std::string& why) {
-             PedState& ped = PedById(w.at(1));
-             if (!ReadKeywords(w, 2, &ped.position, &ped.health, &ped.armour, why)) {
-                 return false;
-             }
-             WritePed(ped);
-             return true;
-         }},
-        {"target",
-         [](Run&, const Words& w, std::string& why) {
-             if (w.at(1) == "none") {
-                 SetPlayerTarget(nullptr);
-                 return true;
-             }
-             const PedState* ped = FindPed(w.at(1));
-             if (ped == nullptr) {
-                 why = "no ped " + w.at(1);
-                 return false;
-             }
-             SetPlayerTarget(ped->record);
-             return true;
-         }},
-        {"vehicle",
-         [](Run&, const Words& w, std::string& why) {
-             VehicleState& vehicle = VehicleById(w.at(1));
-             if (vehicle.slot < 0) {
-                 why = "the pool is full";
-                 return false;
-             }
-             if (!ReadKeywords(w, 2, &vehicle.position, &vehicle.health, nullptr, why)) {
-                 return false;
-             }
-             WriteVehicle(vehicle);
-             return true;
-         }},
-        {"remove-vehicle",
-         [](Run&, const Words& w, std::string&) {
-             RemoveVehicle(w.at(1));
-             return true;
-         }},
-        {"player-vehicle",
-         [](Run&, const Words& w, std::string&) {
-             SetPlayerVehicle(w.at(1) == "none" ? std::string() : w.at(1));
-             return true;
-         }},
-        {"pool",
-         [](Run&, const Words& w, std::string&) {
-             if (w.at(1) == "slots") {
-                 SetPoolSlotCount(std::atoi(w.at(2).c_str()));
-             } else {
-                 SetPoolPresent(w.at(1) == "on");
-             }
-             return true;
-         }},
-        {"pool-array",
-         [](Run&, const Words& w, std::string& why) {
-             if (w.size() != 3 || (w[1] != "records" && w[1] != "flags") ||
-                 (w[2] != "null" && w[2] != "on")) {
-                 why = "pool-array takes records|flags null|on";
-                 return false;
-             }
-             SetPoolArray(w[1] == "records", w[2] == "on");
-             return true;
-         }},
-        {"clock",
-         [](Run&, const Words& w, std::string&) {
-             SetClock(static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0)));
-             return true;
-         }},
-        {"tick-count",
-         [](Run& run, const Words& w, std::string&) {
-             run.fixedTickCount = true;
-             run.tickCountMs =
-                 static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0));
-             return true;
-         }},
-        {"clock-step",
-         [](Run& run, const Words& w, std::string&) {
-             run.clockStep = static_cast<std::uint32_t>(std::strtoul(w.at(1).c_str(), nullptr, 0));
-             return true;
-         }},
-        {"world",
-         [](Run&, const Words& w, std::string&) {
-             TheScene().drawWorld = w.at(1) == "on";
-             return true;
-         }},
-        {"scenery",
-         [](Run&, const Words& w, std::string&) {
-             TheScene().scenery = w.at(1) == "on";
-             return true;
-         }},
-        {"frame",
-         [](Run& run, const Words& w, std::string& why) {
-             if (!EnsureRenderer(run, why)) {
-                 return false;
-             }
-             const int count = w.size() > 1 ? std::atoi(w[1].c_str()) : 1;
-             for (int i = 0; i < count; ++i) {
-                 RunFrame(run, nullptr);
-             }
-             return true;
-         }},
-        {"walk",
-         [](Run& run, const Words& w, std::string& why) {
-             PedState* ped = w.size() == 6 ? FindPed(w[1]) : nullptr;
-             const int count = w.size() == 6 ? std::atoi(w[5].c_str()) : 0;
-             if (ped == nullptr || count < 1) {
-                 why = "walk takes a ped's ID, X Y Z and a count of frames";
-                 return false;
-             }
-             if (!EnsureRenderer(run, why)) {
-                 return false;
-             }
-             const Point3 from = ped->position;
-             const Point3 to{Float(w[2]), Float(w[3]), Float(w[4])};
-             for (int i = 1; i <= count; ++i) {
-                 const float t = static_cast<float>(i) / static_cast<float>(count);
-                 ped->position = Point3{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
-                                        from.z + (to.z - from.z) * t};
-                 WritePed(*ped);
-                 RunFrame(run, nullptr);
-             }
-             return true;
-         }},
-        {"save",
-         [](Run& run, const Words& w, std::string& why) {
-             std::string name = w.at(1);
-             if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) {
-                 name += ".png";
-             }
-             if (run.lastFrame.empty() || !WritePng(run.options.outDir + "\\" + name, run.width,
-                                                    run.height, run.lastFrame)) {
-                 why = "no frame to save as " + name;
-                 return false;
-             }
-             HostLog(Format("saved %s frame=%d", name.c_str(), run.frames));
-             return true;
-         }},
-        {"record",
-         [](Run&, const Words& w, std::string&) {
-             WriteFrameCalls(w.at(1) == "on");
-             return true;
-         }},
-        {"hash-frames",
-         [](Run& run, const Words& w, std::string&) {
-             run.hashFrames = w.at(1) == "on";
-             return true;
-         }},
-        {"memory",
-         [](Run& run, const Words&, std::string& why) {
-             PROCESS_MEMORY_COUNTERS_EX counters = {};
-             counters.cb = sizeof counters;
-             if (!GetProcessMemoryInfo(GetCurrentProcess(),
-                                       reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                                       sizeof counters)) {
-                 why = "GetProcessMemoryInfo failed";
-                 return false;
-             }
-             HostLog(Format("memory frame=%d private=%lu committed=%lu working-set=%lu", run.frames,
-                            static_cast<unsigned long>(counters.PrivateUsage),
-                            static_cast<unsigned long>(CommittedPrivateBytes()),
-                            static_cast<unsigned long>(counters.WorkingSetSize)));
-             return true;
-         }},
-        {"patch-event",
-         [](Run&, const Words&, std::string&) {
-             HostCallOutcome outcome = {};
-             SimExecuteHostCode(CallSiteEntry(kPatchCallSite), &outcome, 1);
-             const int run = RoutineCounts().patchRoutine;
-             HostLog(Format("patch-event run=%d result=%s registers=%s byte=0x%x protection=0x%x",
-                            run, outcome.st0 == PatchRoutineResult(run) ? "ok" : "wrong",
-                            OutcomeIsIntact(outcome) ? "ok" : "clobbered",
-                            ReadHostByte(kPatchedByte),
-                            static_cast<unsigned>(PageProtection(kPatchedByte))));
-             return true;
-         }},
-        {"sites",
-         [](Run&, const Words&, std::string&) {
-             HostLog("site frame " + DescribeCallSite(kFrameCallSite));
-             HostLog("site patch " + DescribeCallSite(kPatchCallSite));
-             HostLog(Format("patched-byte 0x%x protection=0x%x", ReadHostByte(kPatchedByte),
-                            static_cast<unsigned>(PageProtection(kPatchedByte))));
-             return true;
-         }},
-        {"cooperative-level",
-         [](Run&, const Words& w, std::string&) {
-             SetReportedCooperativeLevel(w.at(1) == "lost"        ? D3DERR_DEVICELOST
-                                         : w.at(1) == "not-reset" ? D3DERR_DEVICENOTRESET
-                                                                  : D3D_OK);
-             return true;
-         }},
-        {"reset",
-         [](Run& run, const Words&, std::string& why) {
-             if (!EnsureRenderer(run, why)) {
-                 return false;
-             }
-             HostLog(
-                 Format("reset hr=0x%lx", static_cast<unsigned long>(ResetDevice(run.renderer))));
-             return true;
-         }},
-        {"log",
-         [](Run&, const Words& w, std::string&) {
-             std::string text;
-             for (std::size_t i = 1; i < w.size(); ++i) {
-                 text += (i > 1 ? " " : "") + w[i];
-             }
-             HostLog(text);
-             return true;
-         }},
-        {"measure",
-         [](Run& run, const Words& w, std::string& why) {
-             if (!EnsureRenderer(run, why)) {
-                 return false;
-             }
-             const int count = std::atoi(w.at(1).c_str());
-             FrameTimes times;
-             TakeSpriteBatchTimes();
-             for (int i = 0; i < count; ++i) {
-                 RunFrame(run, &times);
-             }
-             const SpriteBatchTimes batches = TakeSpriteBatchTimes();
-             const double hostFrame = times.whole - times.inCall;
-             HostLog(
-                 Format("measure frames=%d callback-ms=%.3f host-frame-ms=%.3f ratio=%.3f "
-                        "batch-ms=%.3f end-ms=%.3f batches=%d",
-                        count, times.inCall * 1000.0 / count, hostFrame * 1000.0 / count,
-                        times.inCall / hostFrame, batches.beginToEnd * 1000.0 / count,
-                        batches.end * 1000.0 / count, batches.batches));
-             return true;
-         }},
-    };
-    return commands;
+bool PlayPed(Run&, const Words& w, std::string&) {
+    PedState& ped = PedById(w[1]);
+    ReadKeywords(w, ped.position, ped.health, &ped.armour);
+    WritePed(ped);
+    return true;
 }
 
-Words SplitWords(const std::string& line) {
-    std::istringstream in(line);
-    Words words;
-    std::string word;
-    while (in >> word) {
-        words.push_back(word);
+bool PlayTarget(Run&, const Words& w, std::string& why) {
+    if (w[1] == "none") {
+        SetPlayerTarget(nullptr);
+        return true;
     }
-    return words;
+    const PedState* ped = FindPed(w[1]);
+    if (ped == nullptr) {
+        why = "no ped " + w[1];
+        return false;
+    }
+    SetPlayerTarget(ped->record);
+    return true;
+}
+
+bool PlayVehicle(Run&, const Words& w, std::string& why) {
+    VehicleState& vehicle = VehicleById(w[1]);
+    if (vehicle.slot < 0) {
+        why = "the pool is full";
+        return false;
+    }
+    ReadKeywords(w, vehicle.position, vehicle.health, nullptr);
+    WriteVehicle(vehicle);
+    return true;
+}
+
+bool PlayRemoveVehicle(Run&, const Words& w, std::string&) {
+    RemoveVehicle(w[1]);
+    return true;
+}
+
+bool PlayPlayerVehicle(Run&, const Words& w, std::string&) {
+    SetPlayerVehicle(w[1] == "none" ? std::string() : w[1]);
+    return true;
+}
+
+bool PlayPool(Run&, const Words& w, std::string&) {
+    if (w[1] == "slots") {
+        SetPoolSlotCount(std::stoi(w[2]));
+    } else {
+        SetPoolPresent(w[1] == "on");
+    }
+    return true;
+}
+
+bool PlayPoolArray(Run&, const Words& w, std::string&) {
+    SetPoolArray(w[1] == "records", w[2] == "on");
+    return true;
+}
+
+bool PlayClock(Run&, const Words& w, std::string&) {
+    SetClock(static_cast<std::uint32_t>(std::strtoul(w[1].c_str(), nullptr, 0)));
+    return true;
+}
+
+bool PlayTickCount(Run& run, const Words& w, std::string&) {
+    run.fixedTickCount = true;
+    run.tickCountMs = static_cast<std::uint32_t>(std::strtoul(w[1].c_str(), nullptr, 0));
+    return true;
+}
+
+bool PlayClockStep(Run& run, const Words& w, std::string&) {
+    run.clockStep = static_cast<std::uint32_t>(std::strtoul(w[1].c_str(), nullptr, 0));
+    return true;
+}
+
+bool PlayWorld(Run&, const Words& w, std::string&) {
+    TheScene().drawWorld = w[1] == "on";
+    return true;
+}
+
+bool PlayScenery(Run&, const Words& w, std::string&) {
+    TheScene().scenery = w[1] == "on";
+    return true;
+}
+
+bool PlayFrame(Run& run, const Words& w, std::string& why) {
+    if (!EnsureRenderer(run, why)) {
+        return false;
+    }
+    const int count = w.size() > 1 ? std::stoi(w[1]) : 1;
+    for (int i = 0; i < count; ++i) {
+        RunFrame(run, nullptr);
+    }
+    return true;
+}
+
+bool PlayWalk(Run& run, const Words& w, std::string& why) {
+    PedState* ped = FindPed(w[1]);
+    const int count = std::stoi(w[5]);
+    if (ped == nullptr) {
+        why = "no ped " + w[1];
+        return false;
+    }
+    if (!EnsureRenderer(run, why)) {
+        return false;
+    }
+    const Point3 from = ped->position;
+    const Point3 to{ScenarioFloat(w[2]), ScenarioFloat(w[3]), ScenarioFloat(w[4])};
+    for (int i = 1; i <= count; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(count);
+        ped->position = Point3{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
+                               from.z + (to.z - from.z) * t};
+        WritePed(*ped);
+        RunFrame(run, nullptr);
+    }
+    return true;
+}
+
+bool PlaySave(Run& run, const Words& w, std::string& why) {
+    const std::string name = SavedFrameName(w[1]);
+    if (run.lastFrame.empty() ||
+        !WritePng(run.options.outDir + "\\" + name, run.width, run.height, run.lastFrame)) {
+        why = "no frame to save as " + name;
+        return false;
+    }
+    HostLog(Format("saved %s frame=%d", name.c_str(), run.frames));
+    return true;
+}
+
+bool PlayRecord(Run&, const Words& w, std::string&) {
+    WriteFrameCalls(w[1] == "on");
+    return true;
+}
+
+bool PlayHashFrames(Run& run, const Words& w, std::string&) {
+    run.hashFrames = w[1] == "on";
+    return true;
+}
+
+bool PlayMemory(Run& run, const Words&, std::string& why) {
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(),
+                              reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                              sizeof counters)) {
+        why = "GetProcessMemoryInfo failed";
+        return false;
+    }
+    HostLog(Format("memory frame=%d private=%lu committed=%lu working-set=%lu", run.frames,
+                   static_cast<unsigned long>(counters.PrivateUsage),
+                   static_cast<unsigned long>(CommittedPrivateBytes()),
+                   static_cast<unsigned long>(counters.WorkingSetSize)));
+    return true;
+}
+
+bool PlayPatchEvent(Run&, const Words&, std::string&) {
+    HostCallOutcome outcome = {};
+    SimExecuteHostCode(CallSiteEntry(kPatchCallSite), &outcome, 1);
+    const int run = RoutineCounts().patchRoutine;
+    HostLog(Format("patch-event run=%d result=%s registers=%s byte=0x%x protection=0x%x", run,
+                   outcome.st0 == PatchRoutineResult(run) ? "ok" : "wrong",
+                   CallerStateIntact(outcome) ? "ok" : "clobbered", ReadHostByte(kPatchedByte),
+                   static_cast<unsigned>(PageProtection(kPatchedByte))));
+    return true;
+}
+
+bool PlaySites(Run&, const Words&, std::string&) {
+    HostLog("site frame " + DescribeCallSite(kFrameCallSite));
+    HostLog("site patch " + DescribeCallSite(kPatchCallSite));
+    HostLog(Format("patched-byte 0x%x protection=0x%x", ReadHostByte(kPatchedByte),
+                   static_cast<unsigned>(PageProtection(kPatchedByte))));
+    return true;
+}
+
+bool PlayCooperativeLevel(Run&, const Words& w, std::string&) {
+    SetReportedCooperativeLevel(w[1] == "lost"        ? D3DERR_DEVICELOST
+                                : w[1] == "not-reset" ? D3DERR_DEVICENOTRESET
+                                                      : D3D_OK);
+    return true;
+}
+
+bool PlayReset(Run& run, const Words&, std::string& why) {
+    if (!EnsureRenderer(run, why)) {
+        return false;
+    }
+    HostLog(Format("reset hr=0x%lx", static_cast<unsigned long>(ResetDevice(run.renderer))));
+    return true;
+}
+
+bool PlayLog(Run&, const Words& w, std::string&) {
+    std::string text;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        text += (i > 1 ? " " : "") + w[i];
+    }
+    HostLog(text);
+    return true;
+}
+
+bool PlayMeasure(Run& run, const Words& w, std::string& why) {
+    if (!EnsureRenderer(run, why)) {
+        return false;
+    }
+    const int count = std::stoi(w[1]);
+    FrameTimes times;
+    TakeSpriteBatchTimes();
+    for (int i = 0; i < count; ++i) {
+        RunFrame(run, &times);
+    }
+    const SpriteBatchTimes batches = TakeSpriteBatchTimes();
+    const double hostFrame = times.whole - times.inCall;
+    HostLog(Format(
+        "measure frames=%d callback-ms=%.3f host-frame-ms=%.3f ratio=%.3f "
+        "batch-ms=%.3f end-ms=%.3f batches=%d",
+        count, times.inCall * 1000.0 / count, hostFrame * 1000.0 / count, times.inCall / hostFrame,
+        batches.beginToEnd * 1000.0 / count, batches.end * 1000.0 / count, batches.batches));
+    return true;
+}
+
+// Plays one line, whose words the language has checked. False with a reason
+// for what only playing can tell (a ped that isn't there, a full pool, ...).
+bool Play(Run& run, const ScenarioLine& line, std::string& why) {
+    switch (line.verb) {
+        case ScenarioVerb::Size:
+            return PlaySize(run, line.words, why);
+        case ScenarioVerb::BuildWord:
+            return PlayBuildWord(run, line.words, why);
+        case ScenarioVerb::SiteBytes:
+            return PlaySiteBytes(run, line.words, why);
+        case ScenarioVerb::SiteCode:
+            return PlaySiteCode(run, line.words, why);
+        case ScenarioVerb::Nest:
+            return PlayNest(run, line.words, why);
+        case ScenarioVerb::Locale:
+            return PlayLocale(run, line.words, why);
+        case ScenarioVerb::Load:
+            return PlayLoad(run, line.words, why);
+        case ScenarioVerb::Unload:
+            return PlayUnload(run, line.words, why);
+        case ScenarioVerb::Fault:
+            return PlayFault(run, line.words, why);
+        case ScenarioVerb::Device:
+            return PlayDevice(run, line.words, why);
+        case ScenarioVerb::Player:
+            return PlayPlayer(run, line.words, why);
+        case ScenarioVerb::Camera:
+            return PlayCamera(run, line.words, why);
+        case ScenarioVerb::Projection:
+            return PlayProjection(run, line.words, why);
+        case ScenarioVerb::Ped:
+            return PlayPed(run, line.words, why);
+        case ScenarioVerb::Target:
+            return PlayTarget(run, line.words, why);
+        case ScenarioVerb::Vehicle:
+            return PlayVehicle(run, line.words, why);
+        case ScenarioVerb::RemoveVehicle:
+            return PlayRemoveVehicle(run, line.words, why);
+        case ScenarioVerb::PlayerVehicle:
+            return PlayPlayerVehicle(run, line.words, why);
+        case ScenarioVerb::Pool:
+            return PlayPool(run, line.words, why);
+        case ScenarioVerb::PoolArray:
+            return PlayPoolArray(run, line.words, why);
+        case ScenarioVerb::Clock:
+            return PlayClock(run, line.words, why);
+        case ScenarioVerb::TickCount:
+            return PlayTickCount(run, line.words, why);
+        case ScenarioVerb::ClockStep:
+            return PlayClockStep(run, line.words, why);
+        case ScenarioVerb::World:
+            return PlayWorld(run, line.words, why);
+        case ScenarioVerb::Scenery:
+            return PlayScenery(run, line.words, why);
+        case ScenarioVerb::Frame:
+            return PlayFrame(run, line.words, why);
+        case ScenarioVerb::Walk:
+            return PlayWalk(run, line.words, why);
+        case ScenarioVerb::Save:
+            return PlaySave(run, line.words, why);
+        case ScenarioVerb::Record:
+            return PlayRecord(run, line.words, why);
+        case ScenarioVerb::HashFrames:
+            return PlayHashFrames(run, line.words, why);
+        case ScenarioVerb::Memory:
+            return PlayMemory(run, line.words, why);
+        case ScenarioVerb::PatchEvent:
+            return PlayPatchEvent(run, line.words, why);
+        case ScenarioVerb::Sites:
+            return PlaySites(run, line.words, why);
+        case ScenarioVerb::CooperativeLevel:
+            return PlayCooperativeLevel(run, line.words, why);
+        case ScenarioVerb::Reset:
+            return PlayReset(run, line.words, why);
+        case ScenarioVerb::Log:
+            return PlayLog(run, line.words, why);
+        case ScenarioVerb::Measure:
+            return PlayMeasure(run, line.words, why);
+    }
+    return false;
 }
 
 }  // namespace
 
 bool RunScenario(const RunOptions& options, std::string& whyNot) {
-    Run run;
-    run.options = options;
-    std::ifstream script(options.scenarioPath);
-    if (!script) {
+    std::ifstream file(options.scenarioPath, std::ios::binary);
+    if (!file) {
         whyNot = "can't read the scenario " + options.scenarioPath;
         return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    Scenario scenario;
+    if (!ReadScenario(text, options.scenarioPath, scenario, whyNot)) {
+        return false;
+    }
+    Run run;
+    run.options = options;
+    if (options.width > 0 && options.height > 0) {
+        run.width = options.width;
+        run.height = options.height;
     }
     OpenHostLog(options.outDir + "\\host-log.txt");
     SetCurrentDirectoryA(options.gameDir.c_str());
@@ -604,36 +620,16 @@ bool RunScenario(const RunOptions& options, std::string& whyNot) {
     }
     SetClock(kStartClockMs);
 
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(script, line)) {
-        ++lineNumber;
-        const Words words = SplitWords(line.substr(0, line.find('#')));
-        if (words.empty()) {
-            continue;
-        }
-        const auto command = Commands().find(words[0]);
+    for (const ScenarioLine& line : scenario.lines) {
         std::string why;
-        bool done = false;
-        if (command == Commands().end()) {
-            why = "unknown command";
-        } else {
-            try {
-                done = command->second(run, words, why);
-            } catch (const std::out_of_range&) {
-                why = "missing argument";
-            }
-        }
-        if (!done) {
-            whyNot = options.scenarioPath + ":" + std::to_string(lineNumber) + ": " + words[0] +
-                     ": " + why;
+        if (!Play(run, line, why)) {
+            whyNot = options.scenarioPath + ":" + std::to_string(line.number) + ": " +
+                     line.words[0] + ": " + why;
             return false;
         }
     }
     HostLog("end");
     return true;
 }
-
-bool IsScenarioCommand(const std::string& name) { return Commands().count(name) != 0; }
 
 }  // namespace simhost

@@ -219,6 +219,11 @@ const std::vector<CommandEntry>& Entries() {
           "crashes the host on purpose (a write to a page that allows no access), for the "
           "tests that show a crash inside a scenario is reported"},
          Nothing},
+        {{V::TickCount, "tick-count", "MS",
+          "the next load's module finds GetTickCount answering MS from its start-up on (the "
+          "seed of its random numbers); the load then logs \"tick-count fixed=MS reads=N\", N "
+          "the times it asked"},
+         CheckClock},
         {{V::Device, "device", "on|off", "the device cell holds the device, or null"}, OnOrOff},
         {{V::Player, "player", "on|off", "FindPlayerPed finds the player, or nothing"}, OnOrOff},
         {{V::Camera, "camera", "X Y Z [YAW [FOV]]", "metres, degrees"}, CheckCamera},
@@ -258,6 +263,10 @@ const std::vector<CommandEntry>& Entries() {
          OneWord},
         {{V::Record, "record", "on|off",
           "whether later frames write their device calls (failed calls are logged either way)"},
+         OnOrOff},
+        {{V::HashFrames, "hash-frames", "on|off",
+          "whether later frames log \"pixels frame=N hash=H\", H a hash of every pixel of the "
+          "frame as presented"},
          OnOrOff},
         {{V::Memory, "memory", "",
           "logs the process's private bytes, as GetProcessMemoryInfo gives them (0 under "
