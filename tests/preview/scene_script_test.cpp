@@ -9,15 +9,6 @@
 namespace preview {
 namespace {
 
-// The host's commands the preview leaves to the host to check.
-bool HostCommand(const std::string& name) {
-    for (const char* known : {"build-word", "site-bytes", "pool", "sites", "patch-event", "log",
-                              "reset", "cooperative-level", "measure"}) {
-        if (name == known) return true;
-    }
-    return false;
-}
-
 struct SceneCase {
     const char* name;
     std::string text;
@@ -32,7 +23,7 @@ class SceneCases : public ::testing::TestWithParam<SceneCase> {};
 TEST_P(SceneCases, CheckedBeforeAnyHostRuns) {
     SceneScript scene;
     std::string whyNot;
-    const bool ok = ReadSceneScript(GetParam().text, "scene.txt", HostCommand, scene, whyNot);
+    const bool ok = ReadSceneScript(GetParam().text, "scene.txt", scene, whyNot);
     EXPECT_EQ(ok, GetParam().error.empty());
     EXPECT_EQ(whyNot, GetParam().error.empty() ? "" : "scene.txt" + GetParam().error);
 }
@@ -82,7 +73,7 @@ TEST(SceneScript, LearnsFramesNamesAndTheComparedSetting) {
         ReadSceneScript("# modes: six ways\r\ncompare DamagePopup AnimMode 0=up "
                         "2=arc_left 5\r\nload lumora.ASI\r\nframe 4\r\nsave hit\r\n"
                         "walk t 1 2 3 10\r\nframe\r\n",
-                        "s.txt", HostCommand, scene, whyNot))
+                        "s.txt", scene, whyNot))
         << whyNot;
     EXPECT_EQ(scene.summary, "six ways");
     EXPECT_EQ(scene.frames, 15);
@@ -92,10 +83,10 @@ TEST(SceneScript, LearnsFramesNamesAndTheComparedSetting) {
     EXPECT_EQ(scene.compare.labels,
               (std::vector<std::string>{"AnimMode 0 up", "AnimMode 2 arc left", "AnimMode 5"}));
 
-    // The host's copy: the size first, the preview's own lines as comments,
-    // so line n of the scene is line n + 1 of the copy.
-    EXPECT_EQ(HostScript(scene, 320, 180),
-              "size 320 180\n# modes: six ways\n"
+    // The host's copy: the preview's own lines as comments, so that line n
+    // of the scene is line n of the copy.
+    EXPECT_EQ(HostScript(scene),
+              "# modes: six ways\n"
               "# (read by the preview) compare DamagePopup AnimMode 0=up 2=arc_left 5\n"
               "load lumora.ASI\nframe 4\nsave hit\nwalk t 1 2 3 10\nframe\n");
 }
@@ -135,8 +126,7 @@ TEST(SceneScript, TheScenesTheReadmeNamesAreThereAndSound) {
         ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
         SceneScript scene;
         std::string whyNot;
-        EXPECT_TRUE(
-            ReadSceneScript(lumora::test::TempDir::Read(path), path, HostCommand, scene, whyNot))
+        EXPECT_TRUE(ReadSceneScript(lumora::test::TempDir::Read(path), path, scene, whyNot))
             << whyNot;
         EXPECT_FALSE(scene.summary.empty()) << path;
         EXPECT_GE(scene.frames, 30) << path;

@@ -1,12 +1,14 @@
 #pragma once
 // Scene files, as the preview reads them before any host runs: the
-// simulated host's scenario language (see scenes/README.txt), checked line by
-// line, plus one line for the preview alone:
+// simulated host's scenario language (see scenes/README.txt), read by the
+// host's own reader (simhost/scenario_language.h), plus one line for the
+// preview alone:
 //
 //   compare SECTION KEY VALUE[=LABEL] ...
 //
 // which plays the scene once for each value of that setting, side by side.
-#include <functional>
+// The preview then asks what its outputs need: the plug-in loaded, frames
+// rendered, and frames saved under plain names that aren't its own files.
 #include <string>
 #include <vector>
 
@@ -30,15 +32,13 @@ struct SceneScript {
 
 // Checks the scene and learns what the preview needs from it. False with
 // "PATH:LINE: reason" (or "PATH: reason" for the scene as a whole).
-// isCommand answers for commands the preview doesn't check itself.
-bool ReadSceneScript(const std::string& text, const std::string& path,
-                     const std::function<bool(const std::string&)>& isCommand, SceneScript& scene,
+bool ReadSceneScript(const std::string& text, const std::string& path, SceneScript& scene,
                      std::string& whyNot);
 
-// The scene as the host plays it: the size set on a first line of its own,
-// and the lines only the preview reads turned into comments. Line n of the
-// scene is line n + 1 here.
-std::string HostScript(const SceneScript& scene, int width, int height);
+// The scene as the host plays it: the lines the preview reads itself
+// ("compare", and "size", since the preview sets the frame size) turned into
+// comments, so that line n of the scene is line n here.
+std::string HostScript(const SceneScript& scene);
 
 // The summary line of a scene file: its first comment, without a leading
 // "NAME:" or "NAME -".

@@ -7,6 +7,7 @@
 
 #include "preview/frame_stream.h"
 #include "simhost/scenario.h"
+#include "simhost/scenario_language.h"
 
 namespace preview {
 namespace {
@@ -36,8 +37,9 @@ std::string LoadErrorText(unsigned long error) {
 }  // namespace
 
 HostExit RunHostProcess(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: lumora-preview.exe %s GAME_DIR SCENE_FILE OUT_DIR\n",
+    if (argc != 7) {
+        std::fprintf(stderr,
+                     "usage: lumora-preview.exe %s GAME_DIR SCENE_FILE OUT_DIR WIDTH HEIGHT\n",
                      kHostRunFlag);
         return kHostBroken;
     }
@@ -47,6 +49,11 @@ HostExit RunHostProcess(int argc, char** argv) {
     options.gameDir = argv[2];
     options.scenarioPath = argv[3];
     options.outDir = argv[4];
+    if (!simhost::ScenarioSize(argv[5], argv[6], options.width, options.height)) {
+        std::fprintf(stderr, "lumora-preview.exe %s: no frame size %s x %s\n", kHostRunFlag,
+                     argv[5], argv[6]);
+        return kHostBroken;
+    }
 
     std::FILE* frames = std::fopen((options.outDir + "\\frames.bin").c_str(), "wb");
     if (frames == nullptr || !StartFrameStream(frames)) {

@@ -3,7 +3,7 @@
 // game, with the plug-in in a private game folder, streaming every frame it
 // renders to the preview.
 //
-//   lumora-preview.exe --host-run GAME_DIR SCENE_FILE OUT_DIR
+//   lumora-preview.exe --host-run GAME_DIR SCENE_FILE OUT_DIR WIDTH HEIGHT
 //
 // It writes OUT_DIR/frames.bin (see frame_stream.h) and the host's own log,
 // and last of all OUT_DIR/result.txt (see host_result.h).

@@ -26,7 +26,6 @@
 #include "preview/win32/render_job.h"
 #include "preview/win32/window_player.h"
 #include "simhost/host_exit.h"
-#include "simhost/scenario.h"
 
 namespace preview {
 namespace {
@@ -241,8 +240,7 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     session.sceneName = options.scene;
-    if (!ReadSceneScript(sceneText, request.scenePath, simhost::IsScenarioCommand, request.scene,
-                         whyNot)) {
+    if (!ReadSceneScript(sceneText, request.scenePath, request.scene, whyNot)) {
         return BadInput(whyNot);
     }
     request.programPath = session.programPath;

@@ -27,6 +27,8 @@ std::string activeWorkDir;
 struct HostRun {
     std::string dir;
     std::string scriptPath;
+    int width = 0;  // of the frames it renders
+    int height = 0;
     PROCESS_INFORMATION process = {};
     bool started = false;
     bool finished = false;
@@ -74,6 +76,8 @@ bool PrepareHostRun(HostRun& run, const RenderRequest& request, const std::strin
                     const std::string* iniText, const std::string& script, std::string& whyNot) {
     run.dir = dir;
     run.scriptPath = dir + "\\scene.txt";
+    run.width = request.width;
+    run.height = request.height;
     std::error_code error;
     const bool made = fs::create_directory(dir, error) &&
                       fs::create_directory(dir + "\\game", error) &&
@@ -93,7 +97,8 @@ bool PrepareHostRun(HostRun& run, const RenderRequest& request, const std::strin
 bool StartHost(HostRun& run, const RenderRequest& request, HANDLE job) {
     std::string command = Quoted(request.programPath) + " " + kHostRunFlag + " " +
                           Quoted(run.dir + "\\game") + " " + Quoted(run.scriptPath) + " " +
-                          Quoted(run.dir + "\\out");
+                          Quoted(run.dir + "\\out") + " " + std::to_string(run.width) + " " +
+                          std::to_string(run.height);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(request.programPath.c_str(), command.data(), nullptr, nullptr, FALSE,
@@ -152,15 +157,11 @@ std::string LastLogLine(const HostRun& run) {
     return last;
 }
 
-// A host's reason, with the scene named and numbered as the player wrote it
-// rather than as the private copy (one line longer) is.
+// A host's reason, with the scene named as the player named it rather than
+// as its private copy, whose lines are the scene's, one for one.
 std::string ForThePlayer(std::string reason, const HostRun& run, const RenderRequest& request) {
-    const std::string prefix = run.scriptPath + ":";
-    if (reason.rfind(prefix, 0) == 0) {
-        const int line = std::atoi(reason.c_str() + prefix.size());
-        const std::size_t rest = reason.find(':', prefix.size());
-        reason = request.scenePath + ":" + std::to_string(std::max(1, line - 1)) +
-                 (rest == std::string::npos ? std::string() : reason.substr(rest));
+    if (reason.rfind(run.scriptPath + ":", 0) == 0) {
+        reason.replace(0, run.scriptPath.size(), request.scenePath);
     }
     return reason;
 }
@@ -311,7 +312,7 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
     }
 
     std::vector<HostRun> runs(count);
-    const std::string script = HostScript(scene, hostWidth, hostHeight);
+    const std::string script = HostScript(scene);
     for (std::size_t v = 0; v < count; ++v) {
         std::string variantIni = iniText;
         if (scene.hasCompare) {
@@ -324,6 +325,8 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
             failure = RenderFailure::kHost;
             return false;
         }
+        runs[v].width = hostWidth;
+        runs[v].height = hostHeight;
     }
     if (!RunHosts(runs, request, scene.frames, progress, failure, whyNot)) {
         return false;
