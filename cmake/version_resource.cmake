@@ -41,4 +41,4 @@ endfunction()
 lumora_version_resource(Lumora Lumora.asi VFT_DLL
                         "Lumora: health bars and damage numbers for GTA San Andreas")
 lumora_version_resource(lumora-check lumora-check.exe VFT_APP
-                        "lumora-check: what Lumora makes of a settings file")
+                        "lumora-check: what Lumora makes of a settings file, and why it may not show")
