@@ -7,7 +7,7 @@
 namespace tools {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {{"out", true}, {"watch"}};
+const std::vector<KnownOption> kKnownOptions = {{"out", true}, {"watch"}};
 
 struct LineCase {
     const char* name;
@@ -26,7 +26,7 @@ TEST_P(CommandLineCases, ReadOrExplain) {
     const LineCase& c = GetParam();
     CommandLine line;
     std::string whyNot;
-    EXPECT_EQ(ReadCommandLine(c.args, kSpecs, "tool", line, whyNot), c.error.empty());
+    EXPECT_EQ(ReadCommandLine(c.args, kKnownOptions, "tool", line, whyNot), c.error.empty());
     EXPECT_EQ(whyNot, c.error);
     if (c.error.empty()) {
         EXPECT_EQ(line.options, c.options);

@@ -6,7 +6,7 @@ namespace tools {
 namespace {
 
 constexpr int kHelp = 'h';
-constexpr int kFirstSpec = 256;  // getopt_long's value for specs[i] is kFirstSpec + i
+constexpr int kFirstKnownOption = 256;  // getopt_long's value for known[i] is kFirstKnownOption + i
 
 // The name in "--name=value" or "--name", without the dashes; "" for anything else.
 std::string LongName(const std::string& arg) {
@@ -17,16 +17,16 @@ std::string LongName(const std::string& arg) {
 // (glibc and MinGW differ for a value given to a flag), so the reason comes
 // from the argument itself; shortOption is getopt_long's optopt for a
 // refused single-letter option.
-std::string Refusal(const std::string& arg, int shortOption, const std::vector<OptionSpec>& specs,
+std::string Refusal(const std::string& arg, int shortOption, const std::vector<KnownOption>& known,
                     const std::string& program) {
-    if (arg.rfind("--", 0) != 0 && shortOption > 0 && shortOption < kFirstSpec) {
+    if (arg.rfind("--", 0) != 0 && shortOption > 0 && shortOption < kFirstKnownOption) {
         return "unknown option -" + std::string(1, static_cast<char>(shortOption)) + " (" +
                program + " --help lists them)";
     }
     const std::string name = LongName(arg);
-    for (const OptionSpec& spec : specs) {
-        if (!name.empty() && spec.name == name) {
-            return "--" + name + (spec.takesValue ? " needs a value" : " takes no value");
+    for (const KnownOption& candidate : known) {
+        if (!name.empty() && candidate.name == name) {
+            return "--" + name + (candidate.takesValue ? " needs a value" : " takes no value");
         }
     }
     if (name == "help") {
@@ -38,14 +38,14 @@ std::string Refusal(const std::string& arg, int shortOption, const std::vector<O
 
 }  // namespace
 
-bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<KnownOption>& known,
                      const std::string& program, CommandLine& line, std::string& whyNot) {
     line = CommandLine{};
     std::vector<option> longs;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        longs.push_back(option{specs[i].name.c_str(),
-                               specs[i].takesValue ? required_argument : no_argument, nullptr,
-                               kFirstSpec + static_cast<int>(i)});
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        longs.push_back(option{known[i].name.c_str(),
+                               known[i].takesValue ? required_argument : no_argument, nullptr,
+                               kFirstKnownOption + static_cast<int>(i)});
     }
     longs.push_back(option{"help", no_argument, nullptr, kHelp});
     longs.push_back(option{nullptr, 0, nullptr, 0});
@@ -74,17 +74,17 @@ bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<Opt
             line.help = true;
             continue;
         }
-        if (got < kFirstSpec) {
-            whyNot = Refusal(argv[optind - 1], optopt, specs, program);
+        if (got < kFirstKnownOption) {
+            whyNot = Refusal(argv[optind - 1], optopt, known, program);
             return false;
         }
-        const OptionSpec& spec = specs[static_cast<std::size_t>(got - kFirstSpec)];
+        const KnownOption& matched = known[static_cast<std::size_t>(got - kFirstKnownOption)];
         const std::string value = optarg != nullptr ? optarg : "";
-        if (spec.takesValue && value.empty()) {
-            whyNot = "--" + spec.name + " needs a value";
+        if (matched.takesValue && value.empty()) {
+            whyNot = "--" + matched.name + " needs a value";
             return false;
         }
-        line.options.emplace_back(spec.name, value);
+        line.options.emplace_back(matched.name, value);
     }
     for (int i = optind; i < argc; ++i) {
         line.names.push_back(argv[i]);

@@ -9,7 +9,7 @@
 
 namespace tools {
 
-struct OptionSpec {
+struct KnownOption {
     std::string name;  // without the leading "--"
     bool takesValue = false;
 };
@@ -20,10 +20,10 @@ struct CommandLine {
     std::vector<std::string> names;                            // in their order
 };
 
-// False with a one-line reason for an option that isn't in specs, a value
+// False with a one-line reason for an option that isn't among the known ones, a value
 // missing or empty, or a value given to a flag. program names the tool in the
 // reason for an unknown option ("lumora-check --help lists them").
-bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<KnownOption>& known,
                      const std::string& program, CommandLine& line, std::string& whyNot);
 
 }  // namespace tools
