@@ -104,23 +104,19 @@ bool ReadSceneScript(const std::string& text, const std::string& path, SceneScri
         whyNot = path + ":" + std::to_string(index + 1) + ": " + reason;
         return false;
     };
+    // The preview reads its compare line itself; the host's reader checks
+    // everything else, line by line, the size lines too, though the preview
+    // plays its own size.
+    std::string hostLines;
     for (std::size_t i = 0; i < scene.lines.size(); ++i) {
         const Words words = simhost::ScenarioWords(scene.lines[i]);
         if (!words.empty() && words[0] == "compare") {
             if (const std::string reason = ReadCompare(words, scene); !reason.empty()) {
                 return fail(i, reason);
             }
-        }
-    }
-    // The host's reader checks everything else, line by line; the size lines
-    // are kept for it to check, though the preview plays its own size.
-    std::string hostLines;
-    for (const std::string& line : scene.lines) {
-        const Words words = simhost::ScenarioWords(line);
-        if (!words.empty() && words[0] == "compare") {
             hostLines += '#';
         }
-        hostLines += line;
+        hostLines += scene.lines[i];
         hostLines += '\n';
     }
     simhost::Scenario scenario;
