@@ -15,38 +15,36 @@ constexpr int kMaxFrameSize = 100000;
 
 // --- Words ------------------------------------------------------------------
 
+// Whether the whole word reads as a Number (in base, for whole numbers).
+template <typename Number, typename... Base>
+bool ReadsWhole(const std::string& word, Number& value, Base... base) {
+    const char* end = word.data() + word.size();
+    const std::from_chars_result read = std::from_chars(word.data(), end, value, base...);
+    return !word.empty() && read.ptr == end && read.ec == std::errc{};
+}
+
 // A float, whole: "1.5", "-2", "nan", "inf", "1e30" (not "1e39", past a float's range).
 bool IsNumber(const std::string& word) {
     float value = 0.0f;
-    const char* end = word.data() + word.size();
-    const std::from_chars_result read = std::from_chars(word.data(), end, value);
-    return !word.empty() && read.ptr == end && read.ec == std::errc{};
+    return ReadsWhole(word, value);
 }
 
 // A whole number from low to high, in decimal.
 bool IsCount(const std::string& word, long long low, long long high) {
     long long value = 0;
-    const char* end = word.data() + word.size();
-    const std::from_chars_result read = std::from_chars(word.data(), end, value);
-    return !word.empty() && read.ptr == end && read.ec == std::errc{} && value >= low &&
-           value <= high;
+    return ReadsWhole(word, value) && value >= low && value <= high;
 }
 
 // An unsigned 32-bit number, in decimal or with 0x in hex.
 bool IsWord32(const std::string& word) {
     const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
-    const std::string digits = hex ? word.substr(2) : word;
     unsigned long long value = 0;
-    const char* end = digits.data() + digits.size();
-    const std::from_chars_result read = std::from_chars(digits.data(), end, value, hex ? 16 : 10);
-    return !digits.empty() && read.ptr == end && read.ec == std::errc{} && value <= 0xFFFFFFFFull;
+    return ReadsWhole(hex ? word.substr(2) : word, value, hex ? 16 : 10) && value <= 0xFFFFFFFFull;
 }
 
 bool IsHexByte(const std::string& word) {
     unsigned value = 0;
-    const char* end = word.data() + word.size();
-    const std::from_chars_result read = std::from_chars(word.data(), end, value, 16);
-    return !word.empty() && read.ptr == end && read.ec == std::errc{} && value <= 0xFF;
+    return ReadsWhole(word, value, 16) && value <= 0xFF;
 }
 
 bool OneOf(const std::string& word, std::initializer_list<const char*> choices) {
