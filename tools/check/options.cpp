@@ -33,27 +33,23 @@ const char* const kUsage =
     "game folder needs doing; 2 when there is no report: the file or the folder\n"
     "can't be read, or the command line is wrong.\n";
 
+std::vector<tools::Option> OptionRecords(Options& options) {
+    return {
+        tools::Flag("game", options.game),
+        tools::Flag("json", options.json),
+        tools::Flag("list-checks", options.listChecks),
+        tools::Flag("defaults", options.defaults),
+        tools::Flag("version", options.version),
+        tools::Value("status-file", options.statusFile),
+    };
+}
+
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
     tools::CommandLine line;
-    if (!tools::ReadCommandLine(
-            args,
-            {{"json"}, {"list-checks"}, {"defaults"}, {"game"}, {"version"}, {"status-file", true}},
-            "lumora-check", line, whyNot)) {
+    if (!tools::ReadCommandLine(args, OptionRecords(options), "lumora-check", line, whyNot)) {
         return false;
     }
     options.help = line.help;
-    for (const auto& [name, value] : line.options) {
-        if (name == "status-file") {
-            options.statusFile = value;
-        } else {
-            bool& flag = name == "json"          ? options.json
-                         : name == "list-checks" ? options.listChecks
-                         : name == "defaults"    ? options.defaults
-                         : name == "game"        ? options.game
-                                                 : options.version;
-            flag = true;
-        }
-    }
     const std::vector<std::string>& names = line.names;
     if (options.game && names.size() > 2) {
         whyNot =
