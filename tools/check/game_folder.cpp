@@ -217,11 +217,10 @@ public:
     }
 
 private:
-    void Add(const char* check, Severity severity, const fs::path& file, std::string message,
+    void Add(const CheckKind* kind, const fs::path& file, std::string message,
              std::string note = "") {
         GameFinding finding;
-        finding.check = check;
-        finding.severity = severity;
+        finding.kind = kind;
         finding.file = ShownPath(report_, file);
         finding.message = std::move(message);
         finding.note = std::move(note);
@@ -233,14 +232,14 @@ private:
         if (const std::optional<fs::path> game = Find(folder, kGameExecutable, IsFile)) {
             Executable& executable = report_.executable = ExamineExecutable(*game);
             if (executable.verdict == BuildVerdict::Other) {
-                Add("unsupported-build", Severity::Error, *game,
+                Add(Kind("unsupported-build"), *game,
                     "this gta_sa.exe is no 1.0 build that Lumora hooks into: its word at " +
                         BuildAddressText() + " is " + BuildWordText(executable.word) +
                         ", so Lumora places no hook and nothing shows",
                     "Lumora needs the 1.0 gta_sa.exe, whose word at " + BuildAddressText() +
                         " is " + AcceptedWordsText());
             } else if (executable.verdict == BuildVerdict::Unknown) {
-                Add("build-unknown", Severity::Warning, *game,
+                Add(Kind("build-unknown"), *game,
                     "the build of this gta_sa.exe can't be told from the file: " +
                         executable.whyUnknown,
                     "Lumora hooks into the game only if its word at " + BuildAddressText() +
@@ -257,7 +256,7 @@ private:
             }
         }
         if (others.empty()) {
-            Add("no-game-executable", Severity::Warning, folder,
+            Add(Kind("no-game-executable"), folder,
                 "there is no gta_sa.exe here: this may not be the game folder",
                 "run lumora-check where gta_sa.exe is, or name that folder: lumora-check "
                 "--game FOLDER");
@@ -270,7 +269,7 @@ private:
         const Executable& other = report_.executable;
         if (other.verdict != BuildVerdict::Accepted) {
             const std::string name = NameOf(other.path);
-            Add("other-executable", Severity::Error, other.path,
+            Add(Kind("other-executable"), other.path,
                 "there is no gta_sa.exe here, only " + name +
                     ", which is not the executable Lumora was made for: " +
                     (other.verdict == BuildVerdict::Other
@@ -296,7 +295,7 @@ private:
                 return;
             }
         }
-        Add("no-asi-loader", Severity::Warning, folder,
+        Add(Kind("no-asi-loader"), folder,
             "no ASI loader found: nothing loads a .asi file without one, so Lumora may never "
             "start",
             "install an ASI loader for GTA San Andreas into the game folder (it comes as a DLL "
@@ -356,7 +355,7 @@ private:
         const PluginCopy* second = nullptr;
         for (const PluginCopy& copy : report_.copies) {
             if (!copy.loaded) {
-                Add("copy-not-loaded", Severity::Info, copy.path,
+                Add(Kind("copy-not-loaded"), copy.path,
                     "this is a copy of Lumora, but no loader loads it: its name doesn't end in "
                     ".asi",
                     "to use it, give it a name that ends in .asi (and keep one copy only); else "
@@ -367,11 +366,11 @@ private:
             second = loaded.size() == 2 ? &copy : second;
         }
         if (loaded.empty()) {
-            Add("no-plugin", Severity::Warning, report_.folder,
+            Add(Kind("no-plugin"), report_.folder,
                 "Lumora is not here: no copy of Lumora.asi in the game folder, scripts or plugins",
                 "copy Lumora.asi into the game folder, beside gta_sa.exe");
         } else if (second != nullptr) {
-            Add("plugin-twice", Severity::Error, second->path,
+            Add(Kind("plugin-twice"), second->path,
                 "Lumora is here " +
                     (loaded.size() == 2 ? std::string("twice")
                                         : std::to_string(loaded.size()) + " times") +
@@ -428,12 +427,12 @@ private:
         if (stored && fs::exists(*stored, error)) {
             copy.settings = *stored;
             if (fs::exists(beside, error)) {
-                Add("virtual-store", Severity::Warning, beside,
+                Add(Kind("virtual-store"), beside,
                     "Windows gives the game its copy of this file in VirtualStore, " +
                         Utf8(*stored) + ": changes made here have no effect",
                     "make your changes in " + Utf8(*stored) + ", or delete it to use this file");
             } else {
-                Add("virtual-store", Severity::Info, *stored,
+                Add(Kind("settings-in-virtual-store"), *stored,
                     "Lumora reads its settings from here: Windows keeps the game's own copy in "
                     "VirtualStore while the game folder is under Program Files");
             }
@@ -446,20 +445,20 @@ private:
         }
         const Writable writable = CanCreateFilesIn(beside.parent_path());
         if (stored && writable != Writable::Yes) {
-            Add("settings-missing", Severity::Info, beside,
+            Add(Kind("settings-missing"), beside,
                 "there is no settings file yet, and the game folder is under Program Files: "
                 "Windows puts the one Lumora writes at the game's first start in " +
                     Utf8(*stored),
                 "make your changes there");
         } else if (writable == Writable::No) {
-            Add("folder-read-only", Severity::Warning, beside.parent_path(),
+            Add(Kind("folder-read-only"), beside.parent_path(),
                 "Lumora can't write its settings file " + NameOf(beside) +
                     " in this folder, and there is none: it uses its defaults, and there is "
                     "nothing to edit",
                 "put a " + NameOf(beside) + " beside " + NameOf(copy.path) +
                     " (lumora-check --defaults prints one), or make the folder writable");
         } else {
-            Add("settings-missing", Severity::Info, beside,
+            Add(Kind("settings-missing"), beside,
                 "there is no settings file yet: Lumora writes this one with its defaults at the "
                 "game's first start");
         }
@@ -481,7 +480,7 @@ private:
             whyNot = "has a path the system's code page can't write";
         }
         if (!whyNot.empty() || !ReadSettingsFile(narrow, bytes, whyNot)) {
-            Add("settings-unreadable", Severity::Warning, file,
+            Add(Kind("settings-unreadable"), file,
                 "Lumora can't read this settings file (it " + whyNot + "): it uses its defaults",
                 "remove it: Lumora then writes a new one with its defaults at the game's next "
                 "start");
@@ -538,7 +537,7 @@ private:
             if (only != nullptr && !only->settingsExist) {
                 note = "move this file to " + readShown.front();
             }
-            Add("settings-not-read", Severity::Warning, file,
+            Add(Kind("settings-not-read"), file,
                 "no copy of Lumora reads this file, so what it says has no effect: Lumora reads " +
                     ListText(readShown),
                 note);
@@ -580,7 +579,7 @@ private:
             }
         }
         if (notChecked != nullptr) {
-            Add("dlls-not-checked", Severity::Info, notChecked->path,
+            Add(Kind("dlls-not-checked"), notChecked->path,
                 "whether Windows finds the DLLs " + NameOf(notChecked->path) + " needs (" +
                     ListText(notChecked->imports) + ") can't be checked from here",
                 "on Windows, run lumora-check.exe in the game folder");
@@ -606,8 +605,8 @@ private:
                 note = "delete " + dll + " from the game folder; " + note;
             }
         }
-        Add("missing-dll", Severity::Error, copy.path,
-            message + ": Windows won't load " + name + " at all", note);
+        Add(Kind("missing-dll"), copy.path, message + ": Windows won't load " + name + " at all",
+            note);
     }
 
     const GameQuery& query_;
@@ -661,20 +660,20 @@ bool ExamineGame(const GameQuery& query, GameReport& report, std::string& whyNot
     }
     report.folder = folder;
     Examination(query, report).Run();
-    for (const GameFinding& finding : report.findings) {
-        (finding.severity == Severity::Error     ? report.errors
-         : finding.severity == Severity::Warning ? report.warnings
-                                                 : report.infos)++;
-    }
-    for (const Report& settings : report.settings) {
-        report.warnings += settings.warnings;
-        report.infos += settings.infos;
-    }
     return true;
 }
 
-int GameExitStatus(const GameReport& report) {
-    return report.errors > 0 || report.warnings > 0 ? 1 : 0;
+Tally TallyOf(const GameReport& report) {
+    Tally tally;
+    for (const GameFinding& finding : report.findings) {
+        Count(finding.kind->severity, tally);
+    }
+    for (const Report& settings : report.settings) {
+        tally += TallyOf(settings);
+    }
+    return tally;
 }
+
+int GameExitStatus(const GameReport& report) { return ExitStatus(TallyOf(report)); }
 
 }  // namespace check

@@ -1,6 +1,8 @@
 // lumora-check: tells a player what Lumora makes of their settings file. See
 // kUsage in options.cpp and the README's "Check your settings".
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "check/options.h"
 #include "check/report.h"
 #include "check/settings_bytes.h"
+#include "check/text_format.h"
 #include "settings/settings_file.h"
 
 #ifndef LUMORA_VERSION
@@ -63,20 +66,36 @@ struct Console {
 #endif
 
 std::string ChecksText(bool json) {
-    std::string out = json ? "[\n" : "";
-    const std::vector<CheckKind>& kinds = CheckKinds();
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (json) {
-            out += "  {\"check\": " + JsonString(kinds[i].name) +
-                   ", \"explanation\": " + JsonString(kinds[i].explanation) + "}" +
-                   (i + 1 < kinds.size() ? ",\n" : "\n");
-        } else {
-            std::string name = kinds[i].name;
-            name.resize(21, ' ');
-            out += name + kinds[i].explanation + "\n";
-        }
+    if (json) {
+        return JsonList(
+                   CheckKinds(),
+                   [](const CheckKind& kind) {
+                       return "  {\"check\": " + JsonString(kind.name) + ", \"severity\": \"" +
+                              SeverityName(kind.severity) +
+                              "\", \"explanation\": " + JsonString(kind.explanation) + "}";
+                   },
+                   "") +
+               "\n";
     }
-    return out + (json ? "]\n" : "");
+    std::size_t column = 0;
+    for (const CheckKind& kind : CheckKinds()) {
+        column = std::max(column, std::strlen(kind.name) + 2);
+    }
+    std::string out;
+    for (const CheckKind& kind : CheckKinds()) {
+        out += Wrapped(Padded(kind.name, column) + kind.explanation, std::string(column, ' '));
+    }
+    return out;
+}
+
+// Nothing to report on: the reason on standard error, and as JSON on
+// standard output when JSON was asked for.
+int NoReportFor(const Options& options, const NoReport& error) {
+    if (options.json) {
+        std::fputs(JsonError(error).c_str(), stdout);
+    }
+    std::fputs(TextError(error).c_str(), stderr);
+    return kExitNoReport;
 }
 
 int RunGame(const Options& options) {
@@ -84,11 +103,7 @@ int RunGame(const Options& options) {
     std::error_code error;
     if (options.fileGiven) {
         if (!std::filesystem::exists(options.file, error)) {
-            if (options.json) {
-                std::fputs(JsonError(options.file, "no such file").c_str(), stdout);
-            }
-            std::fputs(TextError(options.file, "no such file").c_str(), stderr);
-            return kExitNoReport;
+            return NoReportFor(options, {"file", options.file, "no such file"});
         }
         query.settingsFile = options.file;
     }
@@ -103,11 +118,7 @@ int RunGame(const Options& options) {
     } catch (const std::exception& failure) {  // a name the system can't convert, memory
         whyNot = std::string("can't be examined: ") + failure.what();
     }
-    if (options.json) {
-        std::fputs(JsonGameError(options.gameFolder, whyNot).c_str(), stdout);
-    }
-    std::fputs(TextGameError(options.gameFolder, whyNot).c_str(), stderr);
-    return kExitNoReport;
+    return NoReportFor(options, {"game", options.gameFolder, whyNot});
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -141,11 +152,7 @@ int Run(const std::vector<std::string>& args) {
     }
     SettingsBytes bytes;
     if (!ReadSettingsFile(options.file, bytes, whyNot)) {
-        if (options.json) {
-            std::fputs(JsonError(options.file, whyNot).c_str(), stdout);
-        }
-        std::fputs(TextError(options.file, whyNot).c_str(), stderr);
-        return kExitNoReport;
+        return NoReportFor(options, {"file", options.file, whyNot});
     }
     const Report report = CheckSettings(options.file, bytes);
     const std::string out = options.json ? JsonReport(report) : TextReport(report);
