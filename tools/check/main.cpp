@@ -65,17 +65,16 @@ struct Console {
 };
 #endif
 
+std::string KindJson(const CheckKind& kind) {
+    std::string out = "  {\"check\": ";
+    out += JsonString(kind.name) + ", \"severity\": \"" + SeverityName(kind.severity) +
+           "\", \"explanation\": " + JsonString(kind.explanation) + "}";
+    return out;
+}
+
 std::string ChecksText(bool json) {
     if (json) {
-        return JsonList(
-                   CheckKinds(),
-                   [](const CheckKind& kind) {
-                       return "  {\"check\": " + JsonString(kind.name) + ", \"severity\": \"" +
-                              SeverityName(kind.severity) +
-                              "\", \"explanation\": " + JsonString(kind.explanation) + "}";
-                   },
-                   "") +
-               "\n";
+        return JsonList(CheckKinds(), KindJson, "") + "\n";
     }
     std::size_t column = 0;
     for (const CheckKind& kind : CheckKinds()) {

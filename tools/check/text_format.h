@@ -66,7 +66,8 @@ std::string JsonList(const Items& items, Write write, const char* closeIndent = 
         first = false;
     }
     if (lines && !first) {
-        out += "\n" + std::string(closeIndent);
+        out += '\n';
+        out += closeIndent;
     }
     return out + "]";
 }
