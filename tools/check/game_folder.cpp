@@ -7,10 +7,13 @@
 
 #include "check/pe_image.h"
 #include "check/settings_bytes.h"
+#include "common/letter_case.h"
 #include "game/game_facts.h"
 #include "plugin/startup.h"
 
 namespace check {
+
+using tools::Lower;
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,13 +36,6 @@ constexpr const char* kProgramFilesVariables[] = {"ProgramFiles", "ProgramFiles(
                                                   "ProgramW6432"};
 constexpr const char* kLocalAppDataVariable = "LOCALAPPDATA";
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return text;
-}
-
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
@@ -54,7 +50,7 @@ fs::path SettingsFileOf(const fs::path& plugin) {
 }
 
 bool NamedAs(const fs::path& path, std::string_view name) {
-    return Lower(NameOf(path)) == Lower(std::string(name));
+    return Lower(NameOf(path)) == Lower(name);
 }
 
 std::string Hex(std::uint32_t value, int digits) {
@@ -145,7 +141,7 @@ bool IsAlphanumeric(char c) {
 // Whether the file names .asi files, as a loader must to find them: ".asi"
 // as a word of its own, in 8-bit or UTF-16 text, in any letter case.
 bool MentionsAsiFiles(std::string_view bytes) {
-    const std::string lower = Lower(std::string(bytes));
+    const std::string lower = Lower(bytes);
     for (const std::string_view pattern :
          {std::string_view(".asi"), std::string_view(".\0a\0s\0i\0", 8)}) {
         for (std::size_t at = lower.find(pattern); at != std::string::npos;

@@ -1,11 +1,11 @@
 #include "check/text_pass.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "check/load_report.h"
 #include "check/nearest.h"
 #include "check/text_format.h"
+#include "common/letter_case.h"
 #include "settings/settings_file.h"
 
 namespace check {
@@ -28,7 +28,7 @@ std::string LowerWithoutBlanks(std::string_view text) {
     std::string folded;
     for (const char c : text) {
         if (c != ' ' && c != '\t') {
-            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            folded += tools::Lower(c);
         }
     }
     return folded;
