@@ -1,7 +1,5 @@
 #include "check/game_report.h"
 
-#include <ranges>
-
 #include "check/text_format.h"
 
 namespace check {
@@ -155,6 +153,26 @@ std::string JsonExecutable(const GameReport& report) {
     return out + "}";
 }
 
+// Each DLL the copy imports, with what became of looking for it.
+std::vector<std::pair<std::string, DllLookup>> ImportsOf(const PluginCopy& copy) {
+    std::vector<std::pair<std::string, DllLookup>> imports;
+    for (std::size_t i = 0; i < copy.imports.size(); ++i) {
+        imports.emplace_back(copy.imports[i],
+                             i < copy.lookups.size() ? copy.lookups[i] : DllLookup{});
+    }
+    return imports;
+}
+
+std::string JsonImport(const std::pair<std::string, DllLookup>& import) {
+    const auto& [dll, lookup] = import;
+    std::string out = "{\"dll\": ";
+    out += JsonString(dll) + ", \"state\": \"" + DllStateName(lookup.state) + "\"";
+    if (!lookup.where.empty()) {
+        out += ", \"where\": " + JsonString(lookup.where);
+    }
+    return out + "}";
+}
+
 std::string JsonCopy(const GameReport& report, const PluginCopy& copy) {
     std::string out = "    {\"file\": " + JsonString(ShownPath(report, copy.path)) +
                       ", \"version\": " + JsonString(copy.version) +
@@ -162,14 +180,7 @@ std::string JsonCopy(const GameReport& report, const PluginCopy& copy) {
     if (copy.loaded) {
         out += ", \"settings\": " + JsonString(ShownPath(report, copy.settings)) +
                ", \"settingsExist\": " + (copy.settingsExist ? "true" : "false") +
-               ", \"imports\": " +
-               JsonList(std::views::iota(std::size_t{0}, copy.imports.size()), [&](std::size_t i) {
-                   const DllLookup lookup = i < copy.lookups.size() ? copy.lookups[i] : DllLookup{};
-                   return "{\"dll\": " + JsonString(copy.imports[i]) + ", \"state\": \"" +
-                          DllStateName(lookup.state) + "\"" +
-                          (lookup.where.empty() ? "" : ", \"where\": " + JsonString(lookup.where)) +
-                          "}";
-               });
+               ", \"imports\": " + JsonList(ImportsOf(copy), JsonImport);
     }
     return out + "}";
 }
