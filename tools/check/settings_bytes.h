@@ -27,7 +27,4 @@ inline constexpr std::uint64_t kMaxSettingsBytes = 16u << 20;
 // regular files of at most kMaxSettingsBytes are.
 bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot);
 
-// Windows' text mode over bytes: CR LF becomes LF, and a Ctrl-Z ends the text.
-std::string AsWindowsTextMode(std::string_view raw);
-
 }  // namespace check
