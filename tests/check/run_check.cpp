@@ -54,7 +54,9 @@ std::string ContentOf(const std::filesystem::path& file) {
         hash = hash * 31 + std::hash<std::string_view>()(std::string_view(
                                block.data(), static_cast<std::size_t>(in.gcount())));
     }
-    return std::string("<") + std::to_string(size) + " bytes, hash " + std::to_string(hash) + ">";
+    std::string text = "<";
+    text += std::to_string(size);
+    return text + " bytes, hash " + std::to_string(hash) + ">";
 }
 
 }  // namespace
@@ -66,7 +68,9 @@ std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& r
         // Links, pipes and devices are described, never followed or read.
         const fs::file_status status = entry.symlink_status();
         std::string& what = tree[entry.path().lexically_relative(root).string()];
-        what = std::string("<") + std::to_string(static_cast<int>(status.permissions())) + "> ";
+        what = "<";
+        what += std::to_string(static_cast<int>(status.permissions()));
+        what += "> ";
         switch (status.type()) {
             case fs::file_type::directory:
                 what += "<folder>";
