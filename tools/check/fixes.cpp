@@ -194,7 +194,7 @@ Attempt UnknownKey(const Round& round, const Finding& finding) {
                         ", which Lumora uses; which value you meant only you know");
     }
     return round.Replaced(finding.line, OffsetIn(line, entry.name), entry.name.size(), nearest[0],
-                          "unknown-key", "`" + Shown(name) + "` becomes `" + nearest[0] + "`");
+                          "unknown-key", Ticked(name) + " becomes `" + nearest[0] + "`");
 }
 
 // A number out of range becomes the bound Lumora uses, unless text glued to
@@ -236,7 +236,7 @@ Attempt OutOfRange(const Round& round, const Finding& finding) {
 // is the text the finding marks in its line.
 std::string NeverFixed(const Finding& finding, std::string_view marked) {
     const std::string& check = finding.check;
-    const std::string quoted = "`" + Shown(marked) + "`";
+    const std::string quoted = Ticked(marked);
     if (check == "end-of-file-byte") {
         return "what follows it has never been read; removing the byte brings it into force, "
                "which only you can judge";
@@ -326,6 +326,16 @@ std::string ShownLine(std::string_view line, int number) {
     return shown;
 }
 
+// "Lumora.ini:5", or the path alone for the file as a whole.
+std::string Where(const std::string& path, int line) {
+    std::string where = path;
+    if (line > 0) {
+        where += ':';
+        where += std::to_string(line);
+    }
+    return where;
+}
+
 std::vector<std::string_view> DiffLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t begin = 0;
@@ -380,7 +390,7 @@ FixOutcome FixSettings(const std::string& path, const SettingsBytes& bytes) {
 std::string TextFixes(const std::string& path, const FixOutcome& outcome) {
     std::string out;
     for (const AppliedFix& fix : outcome.fixes) {
-        const std::string where = path + (fix.line > 0 ? ":" + std::to_string(fix.line) : "");
+        const std::string where = Where(path, fix.line);
         out += Wrapped(where + ": fixed: " + fix.what + " [" + fix.check + "]", "    ");
         if (fix.line > 0) {
             out += "  - " + ShownLine(fix.before, fix.line) + "\n";
@@ -389,8 +399,7 @@ std::string TextFixes(const std::string& path, const FixOutcome& outcome) {
     }
     for (const LeftFinding& left : outcome.left) {
         const Finding& finding = left.finding;
-        const std::string where =
-            path + (finding.line > 0 ? ":" + std::to_string(finding.line) : "");
+        const std::string where = Where(path, finding.line);
         out += Wrapped(where + ": not fixed: " + left.whyNot + " [" + finding.check + "]", "    ");
     }
     return out;
