@@ -8,7 +8,7 @@
 #include "check/pe_image.h"
 #include "check/settings_bytes.h"
 #include "game/game_facts.h"
-#include "plugin/startup.h"
+#include "settings/settings_path.h"
 
 namespace check {
 namespace {
