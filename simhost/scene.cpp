@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host_process.h"
+#include "game_layout.h"
 
 namespace simhost {
 namespace {
