@@ -311,10 +311,14 @@ bool PlayProjection(Run&, const Words& w, std::string&) {
     return true;
 }
 
-bool PlayPed(Run&, const Words& w, std::string&) {
-    PedState& ped = PedById(w[1]);
-    ReadKeywords(w, ped.position, ped.health, &ped.armour);
-    WritePed(ped);
+bool PlayPed(Run&, const Words& w, std::string& why) {
+    PedState* ped = PedById(w[1]);
+    if (ped == nullptr) {
+        why = Format("the pool is full (%d peds)", kMaxPeds);
+        return false;
+    }
+    ReadKeywords(w, ped->position, ped->health, &ped->armour);
+    WritePed(*ped);
     return true;
 }
 
@@ -333,13 +337,13 @@ bool PlayTarget(Run&, const Words& w, std::string& why) {
 }
 
 bool PlayVehicle(Run&, const Words& w, std::string& why) {
-    VehicleState& vehicle = VehicleById(w[1]);
-    if (vehicle.slot < 0) {
-        why = "the pool is full";
+    VehicleState* vehicle = VehicleById(w[1]);
+    if (vehicle == nullptr) {
+        why = Format("the pool is full (%d vehicles)", kMaxPoolSlots);
         return false;
     }
-    ReadKeywords(w, vehicle.position, vehicle.health, nullptr);
-    WriteVehicle(vehicle);
+    ReadKeywords(w, vehicle->position, vehicle->health, nullptr);
+    WriteVehicle(*vehicle);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The simulated host itself, as a test or a player starts it: the folders it
-// is given.
+// is given, and a scene that asks for more than the host holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +32,24 @@ TEST(SimulatedHost, StopsAtAGameFolderItCannotEnter) {
 
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.output.find("simhost: can't enter the game folder "), std::string::npos)
+        << run.output;
+}
+
+// A scene holds 64 pedestrians besides the player. One more stops the script
+// at its line, as a vehicle past the pool's slots does, in place of taking
+// over another pedestrian's record.
+TEST(SimulatedHost, StopsAtAPedestrianPastTheLastRecord) {
+    std::string scenario = "size 64 48\n";
+    for (int i = 1; i <= 64; ++i) {
+        scenario += "ped p" + std::to_string(i) + " at 0 " + std::to_string(i) + " 0\n";
+    }
+    scenario += "target p64\nframe\nped p65\n";  // line 68
+    SimHostGame game;
+    const RunResult run = game.Run(scenario);
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.LogLines("frame 1 ").size(), 1u) << run.output;
+    EXPECT_NE(run.output.find("scenario.txt:68: ped: the pool is full"), std::string::npos)
         << run.output;
 }
 
