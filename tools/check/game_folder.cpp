@@ -10,7 +10,7 @@
 #include "check/text_format.h"
 #include "common/letter_case.h"
 #include "game/game_facts.h"
-#include "plugin/startup.h"
+#include "settings/settings_path.h"
 
 namespace check {
 

@@ -18,9 +18,15 @@ const char* const kUsage =
     "file each copy reads (then its report), and the DLLs Lumora needs. A FILE\n"
     "named with it is checked for whether Lumora reads it at all.\n"
     "\n"
-    "Nothing is ever written: files and folders are only read.\n"
+    "Nothing is written unless you ask with --fix: it repairs what is certain\n"
+    "in the file (with --game, in each file Lumora reads), shows each repair and\n"
+    "why the rest is left, keeps the original as FILE.bak (FILE.bak2, ... when\n"
+    "that is taken), and gives the report of the repaired file.\n"
     "\n"
     "  --game          examines the game folder\n"
+    "  --fix           repairs what is certain, keeping a backup\n"
+    "  --diff          with --fix: prints the repairs as a unified diff, writes\n"
+    "                  nothing (exit status 1 when there is something to repair)\n"
     "  --json          the same report as JSON, for other programs\n"
     "  --list-checks   the kinds of problem it finds, one line each\n"
     "  --defaults      prints the settings file Lumora writes when it finds none\n"
@@ -39,6 +45,8 @@ std::vector<tools::Option> OptionRecords(Options& options) {
         tools::Flag("json", options.json),
         tools::Flag("list-checks", options.listChecks),
         tools::Flag("defaults", options.defaults),
+        tools::Flag("fix", options.fix),
+        tools::Flag("diff", options.diff),
         tools::Flag("version", options.version),
         tools::Value("status-file", options.statusFile),
     };
@@ -50,6 +58,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
     }
     options.help = line.help;
+    if (options.diff && !options.fix) {
+        whyNot = "--diff shows what --fix would do: use it with --fix";
+        return false;
+    }
+    if (options.fix && options.json) {
+        whyNot = "--fix and --json don't go together: run --json after --fix";
+        return false;
+    }
     const std::vector<std::string>& names = line.names;
     if (options.game && names.size() > 2) {
         whyNot =

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/letter_case.h"
+
 namespace check {
 
 std::size_t CharLength(std::string_view text, std::size_t at) {
@@ -191,6 +193,16 @@ std::string JsonString(std::string_view text) {
 
 std::string Plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string LowerWithoutBlanks(std::string_view text) {
+    std::string folded;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t') {
+            folded += tools::Lower(c);
+        }
+    }
+    return folded;
 }
 
 }  // namespace check

@@ -55,7 +55,7 @@ HostExit RunHostProcess(int argc, char** argv) {
         return kHostBroken;
     }
 
-    OwnedFile frames = CreateFrameStream(options.outDir + "\\frames.bin");
+    OwnedFile frames = CreateFrameStream(options.outDir + std::string("\\") + kFramesFile);
     if (frames == nullptr) {
         return Finish(options.outDir, kHostBroken,
                       "can't write the frames file in " + options.outDir);
