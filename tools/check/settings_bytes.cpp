@@ -73,12 +73,22 @@ bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string
         whyNot = "can't be read";
         return false;
     }
-    const std::size_t end = bytes.raw.find(kEndOfFile);
-    bytes.endOfFile = end == std::string::npos ? std::nullopt : std::optional<std::size_t>(end);
-    if (!ReadAsThePluginDoes(path, bytes.text)) {
-        bytes.text = AsWindowsTextMode(bytes.raw);
+    std::string asRead;
+    const bool readAsThePlugin = ReadAsThePluginDoes(path, asRead);
+    bytes = BytesOfText(std::move(bytes.raw));
+    if (readAsThePlugin) {
+        bytes.text = std::move(asRead);
     }
     return true;
+}
+
+SettingsBytes BytesOfText(std::string raw) {
+    SettingsBytes bytes;
+    bytes.raw = std::move(raw);
+    const std::size_t end = bytes.raw.find(kEndOfFile);
+    bytes.endOfFile = end == std::string::npos ? std::nullopt : std::optional<std::size_t>(end);
+    bytes.text = AsWindowsTextMode(bytes.raw);
+    return bytes;
 }
 
 }  // namespace check

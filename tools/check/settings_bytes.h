@@ -21,6 +21,10 @@ struct SettingsBytes {
 // file can't be read.
 bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot);
 
+// Bytes held in memory (a tool's edited text) as the plug-in would read them
+// from a file.
+SettingsBytes BytesOfText(std::string raw);
+
 // Windows' text mode over bytes: CR LF becomes LF, and a Ctrl-Z ends the text.
 std::string AsWindowsTextMode(std::string_view raw);
 
