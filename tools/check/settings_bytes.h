@@ -25,7 +25,4 @@ bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string
 // from a file.
 SettingsBytes BytesOfText(std::string raw);
 
-// Windows' text mode over bytes: CR LF becomes LF, and a Ctrl-Z ends the text.
-std::string AsWindowsTextMode(std::string_view raw);
-
 }  // namespace check
