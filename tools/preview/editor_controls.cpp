@@ -4,9 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 #include "check/load_report.h"
+#include "common/settings_edit.h"
 #include "settings/settings_file.h"
 
 namespace preview {
@@ -222,36 +223,15 @@ const EditorControl* ControlOfId(int id, int& part) {
     return &EditorControls()[index];
 }
 
-std::string FloatText(float value) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
-
 std::string NumberText(const EditorControl& control, double value) {
     if (control.bounded) {
         value = std::clamp(value, control.lo, control.hi);
     }
     if (control.type == lumora::SettingType::Float) {
-        return FloatText(static_cast<float>(value));
+        return tools::FloatValueText(static_cast<float>(value));
     }
-    return std::to_string(std::lround(value));
-}
-
-std::string ColorText(D3DCOLOR color) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%u,%u,%u,%u", static_cast<unsigned>(color >> 24) & 0xFF,
-                  static_cast<unsigned>(color >> 16) & 0xFF,
-                  static_cast<unsigned>(color >> 8) & 0xFF, static_cast<unsigned>(color) & 0xFF);
-    return text;
-}
-
-std::string ColorRowsText(const std::vector<lumora::ColorThreshold>& rows) {
-    std::string text;
-    for (const lumora::ColorThreshold& row : rows) {
-        text += (text.empty() ? "" : " | ") + FloatText(row.MaxDamage) + ":" + ColorText(row.Color);
-    }
-    return text;
+    return tools::IntValueText(
+        static_cast<std::int32_t>(std::clamp<double>(std::round(value), INT32_MIN, INT32_MAX)));
 }
 
 bool ReadTypedNumber(const std::string& text, lumora::SettingType type, double& value) {

@@ -63,18 +63,9 @@ const EditorControl* FindControl(const std::string& section, const std::string& 
 // The control whose windows include id, and which of them it is.
 const EditorControl* ControlOfId(int id, int& part);
 
-// What a control writes for a number: bounded as the loader bounds it, an
-// integer in decimal, a float in the shortest text that reads back the same.
+// What a control writes for a number: bounded as the loader bounds it, then
+// in the writer's text for the key's type.
 std::string NumberText(const EditorControl& control, double value);
-
-// A float in the shortest text that reads back the same.
-std::string FloatText(float value);
-
-// A colour as the file writes it: "A,R,G,B".
-std::string ColorText(D3DCOLOR color);
-
-// The damage colour list in the file's syntax: "30:255,255,255,255 | 80:...".
-std::string ColorRowsText(const std::vector<lumora::ColorThreshold>& rows);
 
 // A number a player typed: the whole text (blanks around it aside) must be
 // one, so that "12px" or "abc" is refused rather than read in part.

@@ -73,6 +73,9 @@ struct Editor {
     SaveWatch watch;
     WritePacer pacer;
     bool editable = true;
+    // The file as the editor found it (or as another program last saved it)
+    // is in a backup: later saves make none, so one session leaves one.
+    bool backedUp = false;
     std::vector<std::string> problems;  // the editor's own status lines, worst first
     std::string sceneProblem;
     std::vector<StatusLine> status;
@@ -260,7 +263,8 @@ void WriteNow(Editor& editor) {
     }
     std::string whyNot;
     tools::SavedFile saved;
-    if (!tools::SaveFileText(editor.document.path, editor.document.text, saved, whyNot)) {
+    if (!tools::SaveFileText(editor.document.path, editor.document.text, saved, whyNot,
+                             editor.backedUp ? tools::Backup::None : tools::Backup::Make)) {
         MakeReadOnly(editor, whyNot + ": nothing was changed, and the controls can't change it");
         DisableEditing(editor);
         TakeOutsideSave(editor.document, editor.document.saved.empty() && !editor.document.existed
@@ -270,6 +274,7 @@ void WriteNow(Editor& editor) {
         return;
     }
     editor.document.saved = editor.document.text;
+    editor.backedUp = true;
     editor.watch.seen = StampOf(editor.document.path);
     RequestRender(editor.view);
 }
@@ -331,6 +336,7 @@ void FollowOutsideSaves(Editor& editor) {
     }
     if (TakeOutsideSave(editor.document, bytes)) {
         editor.pacer.pending = false;
+        editor.backedUp = false;
         ShowDocument(editor, true);
         RequestRender(editor.view);
     }

@@ -264,9 +264,9 @@ void ShowText(HWND window, const std::string& text) {
 
 std::string RowText(const lumora::ColorThreshold& row) {
     std::string text = "up to ";
-    text += FloatText(row.MaxDamage);
+    text += tools::FloatValueText(row.MaxDamage);
     text += ":  ";
-    text += ColorText(row.Color);
+    text += tools::ColorValueText(row.Color);
     return text;
 }
 
@@ -287,7 +287,7 @@ void ShowRows(KeyPanel& panel, const KeyWindows& windows, const check::LoadRepor
     SendMessageA(windows.main, LB_SETCURSEL, static_cast<WPARAM>(panel.chosenRow), 0);
     const bool chosen = panel.chosenRow >= 0;
     ShowText(windows.rowBound,
-             chosen ? FloatText(panel.rows[panel.chosenRow].MaxDamage) : std::string());
+             chosen ? tools::FloatValueText(panel.rows[panel.chosenRow].MaxDamage) : std::string());
     InvalidateRect(windows.rowColor, nullptr, FALSE);
 }
 
@@ -309,7 +309,7 @@ void ShowValue(KeyPanel& panel, std::size_t index, const check::KeyOutcome& key,
             panel.colors[index] = key.color;
             InvalidateRect(windows.main, nullptr, FALSE);
             ShowText(windows.alpha, std::to_string(key.color >> 24));
-            ShowText(windows.text, ColorText(key.color));
+            ShowText(windows.text, tools::ColorValueText(key.color));
             break;
         case ControlKind::FontFace:
             ShowText(windows.main, key.stored);
@@ -338,7 +338,7 @@ bool PickColor(HWND owner, D3DCOLOR& color) {
 }
 
 bool RowsInput(KeyPanel& panel, const EditorControl& control, KeyInput& input, bool typed) {
-    input.change = {control.section, control.key, ColorRowsText(panel.rows)};
+    input.change = {control.section, control.key, tools::ColorListValueText(panel.rows)};
     input.typed = typed;
     return true;
 }
@@ -353,10 +353,11 @@ bool ColorRowsCommand(KeyPanel& panel, HWND owner, const EditorControl& control,
             if (code == LBN_SELCHANGE) {
                 panel.chosenRow = static_cast<int>(SendMessageA(windows.main, LB_GETCURSEL, 0, 0));
                 panel.showing = true;
-                SetWindowTextA(windows.rowBound,
-                               chosen || panel.chosenRow >= 0
-                                   ? FloatText(panel.rows[panel.chosenRow].MaxDamage).c_str()
-                                   : "");
+                SetWindowTextA(
+                    windows.rowBound,
+                    chosen || panel.chosenRow >= 0
+                        ? tools::FloatValueText(panel.rows[panel.chosenRow].MaxDamage).c_str()
+                        : "");
                 panel.showing = false;
                 InvalidateRect(windows.rowColor, nullptr, FALSE);
             }
@@ -417,7 +418,7 @@ bool ColorCommand(KeyPanel& panel, HWND owner, const EditorControl& control, std
     } else {
         return false;
     }
-    input.change.value = ColorText(color);
+    input.change.value = tools::ColorValueText(color);
     return true;
 }
 
@@ -545,8 +546,8 @@ bool ReadKeyCommand(KeyPanel& panel, HWND owner, int id, int code, KeyInput& inp
     switch (control->kind) {
         case ControlKind::Switch:
             if (code != BN_CLICKED) return false;
-            input.change.value.assign(
-                1, SendMessageA(windows.main, BM_GETCHECK, 0, 0) == BST_CHECKED ? '1' : '0');
+            input.change.value =
+                tools::BoolValueText(SendMessageA(windows.main, BM_GETCHECK, 0, 0) == BST_CHECKED);
             return true;
         case ControlKind::Number: {
             double value = 0;
@@ -613,7 +614,7 @@ bool ReadKeyArrows(KeyPanel& panel, int id, int delta, KeyInput& input) {
         const D3DCOLOR color = panel.colors[index];
         const int alpha = std::clamp(static_cast<int>(color >> 24) + delta * 5, 0, 255);
         input.change.value =
-            ColorText((color & 0x00FFFFFFu) | (static_cast<D3DCOLOR>(alpha) << 24));
+            tools::ColorValueText((color & 0x00FFFFFFu) | (static_cast<D3DCOLOR>(alpha) << 24));
         return true;
     }
     return false;

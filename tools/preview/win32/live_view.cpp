@@ -184,11 +184,10 @@ void FollowTheJob(LiveView& view, Canvas& canvas) {
 
 // Moves the scene on by the time since the last tick; true when the frame
 // to show changed.
-bool Play(LiveView& view, Canvas& canvas) {
+bool Play(LiveView& view) {
     const LARGE_INTEGER now = Now();
     const double elapsed = view.lastTick.QuadPart != 0 ? MsBetween(view.lastTick, now) : 0;
     view.lastTick = now;
-    (void)canvas;
     const std::size_t before = view.source.count;
     const std::size_t count = view.playing.variants.empty() ? 0 : RefreshFrameSource(view.source);
     if (count == 0) {
@@ -258,11 +257,10 @@ bool TickLiveView(LiveView& view, Canvas& canvas, const RenderRequest& request) 
             break;
     }
     if (view.turns.running != 0) {
-        const bool wasUpdating = true;
         FollowTheJob(view, canvas);
-        changed = changed || (wasUpdating && !Updating(view));
+        changed = changed || !Updating(view);
     }
-    if (Play(view, canvas)) {
+    if (Play(view)) {
         InvalidateRect(view.picture, nullptr, FALSE);
         changed = true;
     } else if (changed) {
