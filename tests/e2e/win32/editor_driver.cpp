@@ -18,6 +18,8 @@
 //   wait-run R G B MIN MS       waits for the picture to show a row of at least
 //                               MIN pixels of that colour (within 24); prints
 //                               the run and the milliseconds it took
+//   wait-no-run R G B MAX MS    waits for the picture to show no such row longer
+//                               than MAX pixels (the "updating" mark gone)
 //   picture FILE                the picture's pixels as a PNG
 //   screenshot FILE             the window's client area as a PNG
 //   resize W H                  the window's outer size
@@ -297,6 +299,17 @@ bool Run(const std::string& line, std::string& whyNot) {
             return false;
         }
         std::cout << run << " " << GetTickCount() - start << "\n";
+    } else if (command == "wait-no-run") {
+        int r = 0, g = 0, b = 0, most = 0, ms = 0;
+        words >> r >> g >> b >> most >> ms;
+        int run = 0;
+        if (!WaitFor(ms, [&] {
+                run = LongestRun(Capture(ClientOnScreen(Find(kPictureId))), r, g, b);
+                return run <= most;
+            })) {
+            whyNot = "the longest run is still " + std::to_string(run);
+            return false;
+        }
     } else if (command == "picture" || command == "screenshot") {
         const std::string path = Rest(words);
         RECT area;

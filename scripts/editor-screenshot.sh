@@ -1,0 +1,54 @@
+#!/bin/sh
+# The README's picture of the settings editor (docs/editor.png), taken from
+# the real window: lumora-preview.exe under Wine and Xvfb, with the default
+# settings and one misspelt key, playing the shootout scene, worked by the
+# end-to-end tests' driver (tests/e2e/win32/editor_driver.cpp). Needs the
+# win32 build (make tools).
+#
+#   scripts/editor-screenshot.sh [OUT.png] [WIDTHxHEIGHT]
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/docs/editor.png}
+size=${2:-1280x800}
+build="$root/build/win32"
+preview="$build/lumora-preview/lumora-preview.exe"
+driver="$build/tests/e2e/win32/editor-driver.exe"
+for file in "$preview" "$driver"; do
+    if [ ! -f "$file" ]; then
+        echo "editor-screenshot: $file is missing; build it with: make tools" >&2
+        exit 1
+    fi
+done
+
+session="$root/build/editor-screenshot-session"
+folder=$(mktemp -d)
+cleanup() {
+    "$root/scripts/wine-session.sh" stop "$session"
+    rm -rf "$folder"
+}
+trap cleanup EXIT
+"$root/scripts/wine-session.sh" start "$session"
+. "$session/env"
+
+# The default file, with a key misspelt, so that the findings have something to say.
+# CR LF line ends, as the plug-in writes the file on Windows.
+sed -e 's/$/\r/' -e 's/^BarHeight           = 7\r$/&\nBarWidht            = 80\r/' \
+    "$root/tests/settings/fixtures/default.ini" > "$folder/Lumora.ini"
+(cd "$folder" && exec wine "$preview" --scene shootout --size 1280x720) &
+editor=$!
+
+# Once the scene has rendered (the "updating" mark gone) and a damage number
+# is up, the window as it is.
+width=${size%x*}
+height=${size#*x}
+shot="Z:$(echo "$out" | sed 's|/|\\|g')"
+printf '%s\n' "find 300000" "resize $width $height" "wait-run 35 185 35 40 900000" \
+    "wait-no-run 240 176 48 40 900000" "wait-run 255 140 0 6 60000" \
+    "screenshot $shot" "close" | wine "$driver" | tee "$folder/driver.txt"
+wait "$editor" || true
+if grep -q '^fail' "$folder/driver.txt"; then
+    echo "editor-screenshot: the driver failed" >&2
+    exit 1
+fi
+echo "Wrote $out"
