@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const std::string broken = lumora::test::EditPropertyBroken(text, change, edit);
-        FUZZ_CHECK(broken.empty(), "[%s] %s = `%s`: %s", change.section.c_str(),
-                   change.key.c_str(), change.value.c_str(), broken.c_str());
+        FUZZ_CHECK(broken.empty(), "[%s] %s = `%s`: %s", change.section.c_str(), change.key.c_str(),
+                   change.value.c_str(), broken.c_str());
         const tools::SettingsEdit again = tools::ChangeSetting(edit.text, change);
         FUZZ_CHECK(again.ok && again.kind == tools::EditKind::Unchanged,
                    "[%s] %s = `%s` changed the text again", change.section.c_str(),
