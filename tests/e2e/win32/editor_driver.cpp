@@ -22,7 +22,7 @@
 //                               than MAX pixels (the "updating" mark gone)
 //   picture FILE                the picture's pixels as a PNG
 //   screenshot FILE             the window's client area as a PNG
-//   resize W H                  the window's outer size
+//   resize W H                  the size of the window's client area
 //   close                       closes the window
 #include <windows.h>
 
@@ -325,7 +325,12 @@ bool Run(const std::string& line, std::string& whyNot) {
     } else if (command == "resize") {
         int width = 0, height = 0;
         words >> width >> height;
-        SetWindowPos(editor, nullptr, 0, 0, width, height, SWP_NOZORDER);
+        RECT outer;
+        RECT client;
+        GetWindowRect(editor, &outer);
+        GetClientRect(editor, &client);
+        SetWindowPos(editor, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
+                     height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER);
     } else if (command == "close") {
         PostMessageA(editor, WM_CLOSE, 0, 0);
     } else {

@@ -36,6 +36,7 @@ enum WindowId {
     kIdDefaults,
     kIdRevert,
     kIdKeyDefault,  // the "Default" of a control's right-click menu
+    kIdCaption,     // what the picture shows, under it
 };
 
 constexpr const char* kSizes[] = {"640x360",  "960x540",   "1280x720",
@@ -63,6 +64,7 @@ struct Editor {
     HWND redo = nullptr;
     HWND defaults = nullptr;
     HWND revert = nullptr;
+    HWND caption = nullptr;
     PanelFonts fonts;
     int dpi = 96;
     int markedKey = -1;  // the control of the chosen finding, its label highlighted
@@ -77,6 +79,7 @@ struct Editor {
     // is in a backup: later saves make none, so one session leaves one.
     bool backedUp = false;
     std::vector<std::string> problems;  // the editor's own status lines, worst first
+    std::string inputProblem;           // why the latest change wasn't written
     std::string sceneProblem;
     std::vector<StatusLine> status;
     bool closed = false;
@@ -171,6 +174,7 @@ void ShowStatus(Editor& editor) {
     for (const std::string& problem : editor.problems) {
         editor.status.push_back({problem});
     }
+    if (!editor.inputProblem.empty()) editor.status.push_back({editor.inputProblem});
     if (!editor.sceneProblem.empty()) editor.status.push_back({editor.sceneProblem});
     if (!editor.view.failure.empty()) {
         editor.status.push_back({"The scene can't play: " + editor.view.failure});
@@ -293,8 +297,9 @@ void ApplyInput(Editor& editor, const KeyInput& input) {
         return;
     }
     std::string whyNot;
+    editor.inputProblem.clear();
     if (!ChangeSettings(editor.document, {input.change}, EditClock::now(), whyNot)) {
-        editor.problems.assign(1, whyNot);
+        editor.inputProblem = "Not written: " + whyNot;
     }
     ShowDocument(editor, false);
     NoteChange(editor.pacer, EditClock::now(), input.typed);
@@ -370,6 +375,17 @@ void ChooseScene(Editor& editor, const std::string& name) {
     ShowStatus(editor);
 }
 
+std::string SceneTitle(const Editor& editor) {
+    const LRESULT chosen = SendMessageA(editor.scene, CB_GETCURSEL, 0, 0);
+    char name[MAX_PATH] = {};
+    if (chosen != CB_ERR && SendMessageA(editor.scene, CB_GETLBTEXTLEN, chosen, 0) < MAX_PATH) {
+        SendMessageA(editor.scene, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(name));
+    }
+    return name;
+}
+
+void LayOut(Editor& editor);
+
 void ChooseSize(Editor& editor) {
     int width = 0;
     int height = 0;
@@ -378,6 +394,7 @@ void ChooseSize(Editor& editor) {
         (width != editor.request.width || height != editor.request.height)) {
         editor.request.width = width;
         editor.request.height = height;
+        LayOut(editor);
         if (editor.start.asiProblem.empty()) RequestRender(editor.view);
     }
 }
@@ -430,7 +447,17 @@ void LayOut(Editor& editor) {
     Place(editor.sizeLabel, x, m + Px(editor, 4), Px(editor, 80), line);
     x += Px(editor, 82);
     Place(editor.size, x, m, Px(editor, 110), Px(editor, 300));
-    Place(editor.view.picture, right, panelTop, width - m - right, height - m - panelTop);
+    // The picture at the frame's shape, as wide as the column allows, and
+    // what it shows under it.
+    const int pictureWidth = width - m - right;
+    const int captionHeight = Px(editor, 40);
+    const int pictureHeight =
+        std::min(height - m - panelTop - captionHeight,
+                 static_cast<int>(static_cast<long long>(pictureWidth) * editor.request.height /
+                                  std::max(editor.request.width, 1)));
+    Place(editor.view.picture, right, panelTop, pictureWidth, pictureHeight);
+    Place(editor.caption, right, panelTop + pictureHeight + Px(editor, 6), pictureWidth,
+          captionHeight);
 }
 
 // --- Building the window ----------------------------------------------------
@@ -457,6 +484,7 @@ void CreateControls(Editor& editor) {
     editor.size =
         Control(editor, WC_COMBOBOXA, "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, kIdSize);
     CreatePicture(editor.window, kIdPicture, editor.view);
+    editor.caption = Control(editor, WC_STATICA, "", SS_NOPREFIX, kIdCaption);
 
     std::vector<std::string> scenes = editor.start.scenes;
     if (std::find(scenes.begin(), scenes.end(), editor.start.sceneName) == scenes.end()) {
@@ -652,6 +680,9 @@ LRESULT CALLBACK EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             HWND control = reinterpret_cast<HWND>(lParam);
             std::size_t index = 0;
             const bool inPanel = KeyOfWindow(editor->panel, control, index);
+            if (GetParent(control) != editor->panel.window) {
+                return DefWindowProcA(window, message, wParam, lParam);
+            }
             if (inPanel && control == editor->panel.keys[index].hint) {
                 SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
             }
@@ -715,18 +746,43 @@ HACCEL MakeAccelerators() {
     return CreateAcceleratorTableA(keys, static_cast<int>(std::size(keys)));
 }
 
+// What the picture shows: the scene and size, the render under way, and how
+// long the latest change took to reach the screen.
+std::string CaptionText(const Editor& editor) {
+    const LiveView& view = editor.view;
+    std::string text = SceneTitle(editor) + " at " + std::to_string(editor.request.width) + "x" +
+                       std::to_string(editor.request.height);
+    if (!view.failure.empty()) {
+        return text + ": the scene can't play (see the list on the left).";
+    }
+    if (Updating(view)) {
+        return text + ": rendering, " + std::to_string(view.framesDone) + " of " +
+               std::to_string(view.framesTotal) + " frames...";
+    }
+    if (view.lastChangeToFrameMs >= 0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", view.lastChangeToFrameMs / 1000.0);
+        text += ", playing in a loop. The latest change was on screen " + std::string(seconds) +
+                " s after it was made.";
+    }
+    return text;
+}
+
 void Tick(Editor& editor, Canvas& canvas) {
     if (WriteDue(editor.pacer, EditClock::now())) {
         WriteNow(editor);
     }
     FollowOutsideSaves(editor);
-    if (!editor.start.asiProblem.empty()) {
-        return;
+    if (editor.start.asiProblem.empty()) {
+        TickLiveView(editor.view, canvas, RequestNow(editor));
     }
-    TickLiveView(editor.view, canvas, RequestNow(editor));
     if (editor.view.failure != editor.lastFailure) {
         editor.lastFailure = editor.view.failure;
         ShowStatus(editor);
+    }
+    const std::string caption = CaptionText(editor);
+    if (caption != TextOf(editor.caption)) {
+        SetWindowTextA(editor.caption, caption.c_str());
     }
 }
 
@@ -740,9 +796,7 @@ int RunEditor(Canvas& canvas, const EditorStart& start) {
     editor.request = start.request;
     theEditor = &editor;
     OpenFile(editor);
-    if (!start.asiProblem.empty()) {
-        editor.problems.push_back(start.asiProblem);
-    }
+    editor.view.failure = start.asiProblem;
     if (!OpenWindow(editor)) {
         std::fprintf(stderr, "lumora-preview: can't open a window\n");
         theEditor = nullptr;

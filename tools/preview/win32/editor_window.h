@@ -16,7 +16,7 @@ struct EditorStart {
     std::string iniPath;  // the file to edit, as the title shows it
     RenderRequest
         request;  // the scene, the plug-in and the frame size; the settings are the file's
-    std::string asiProblem;  // why the scene can't play (no Lumora.asi), or ""
+    std::string asiProblem;  // why the scene can't play ("no Lumora.asi beside ..."), or ""
     std::string scenesFolder;
     std::vector<std::string> scenes;  // the built-in scenes
     std::string sceneName;            // the one to play first (a name, or a file)

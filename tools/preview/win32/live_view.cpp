@@ -169,6 +169,8 @@ void FollowTheJob(LiveView& view, Canvas& canvas) {
     RenderFailure failure = RenderFailure::kNone;
     std::string whyNot;
     const RenderState state = PollRender(view.job, 0, done, total, failure, whyNot);
+    view.framesDone = done;
+    view.framesTotal = total;
     if (!view.newFramesShown && (state == RenderState::Done || HasFirstFrame(view.job))) {
         PlayTheNewRender(view, canvas);
         view.lastChangeToFrameMs = -1;

@@ -28,6 +28,8 @@ struct LiveView {
     std::size_t shownIndex = 0;  // the frame shown
     LARGE_INTEGER lastTick{};
     std::string failure;  // why the latest render failed, or ""
+    int framesDone = 0;   // of the render in flight
+    int framesTotal = 0;
     // For the status: when the latest turn began, and how long it took to
     // the first frame of its render on screen.
     LARGE_INTEGER turnStart{};

@@ -282,7 +282,7 @@ int Run(const std::vector<std::string>& args) {
         EditorStart start;
         start.iniPath = session.iniPath;
         start.request = session.request;
-        start.asiProblem = asiProblem.empty() ? "" : "The scene can't play: " + asiProblem + ".";
+        start.asiProblem = asiProblem;
         start.scenesFolder = scenesFolder;
         start.scenes = BuiltInScenes(scenesFolder);
         start.sceneName = session.sceneName;
