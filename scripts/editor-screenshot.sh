@@ -44,7 +44,7 @@ width=${size%x*}
 height=${size#*x}
 shot="Z:$(echo "$out" | sed 's|/|\\|g')"
 printf '%s\n' "find 300000" "resize $width $height" "wait-run 35 185 35 20 900000" \
-    "wait-no-run 240 176 48 10 900000" "wait-run 255 140 0 4 120000" \
+    "wait-no-run 240 176 48 10 1800000" "wait-run 255 140 0 4 120000" \
     "screenshot $shot" "close" | wine "$driver" | tee "$folder/driver.txt"
 wait "$editor" || true
 if grep -q '^fail' "$folder/driver.txt"; then

@@ -39,7 +39,6 @@ bool OpenDocument(const std::string& path, SettingsDocument& document, std::stri
     document.existed = std::filesystem::exists(path, error);
     check::SettingsBytes bytes;
     if (document.existed && !check::ReadSettingsFile(path, bytes, whyNot)) {
-        whyNot = path + " " + whyNot;
         return false;
     }
     document.opened = document.existed ? bytes.raw : PluginDefaultsText();

@@ -32,7 +32,7 @@ std::string PluginDefaultsText();
 
 // Opens path. A file that isn't there is no error: the editor starts from
 // the plug-in's defaults and writes the file on the first change. False, with
-// the reason, for a path that can't be read (a folder, no access).
+// the reason ("is a folder, not a file"), for a path that can't be read.
 bool OpenDocument(const std::string& path, SettingsDocument& document, std::string& whyNot);
 
 // Changes the settings as one step. A change of the same key as the latest

@@ -310,11 +310,11 @@ void OpenFile(Editor& editor) {
     editor.watch = WatchFile(editor.start.iniPath);
     if (!OpenDocument(editor.start.iniPath, editor.document, whyNot)) {
         // A folder, or no access: the plug-in's defaults are shown, and nothing is written.
+        const std::string why = editor.start.iniPath + " " + whyNot +
+                                ": the controls show Lumora's defaults and change nothing.";
         OpenDocument("", editor.document, whyNot);
         editor.document.path = editor.start.iniPath;
-        MakeReadOnly(editor, "Can't open " + editor.start.iniPath + ": " +
-                                 whyNot.substr(whyNot.find(' ') + 1) +
-                                 ". The controls show Lumora's defaults and change nothing.");
+        MakeReadOnly(editor, why);
         return;
     }
     const DWORD attributes = GetFileAttributesA(editor.start.iniPath.c_str());
@@ -458,6 +458,9 @@ void LayOut(Editor& editor) {
     Place(editor.view.picture, right, panelTop, pictureWidth, pictureHeight);
     Place(editor.caption, right, panelTop + pictureHeight + Px(editor, 6), pictureWidth,
           captionHeight);
+    // Moved windows show what they showed before until they are painted again.
+    RedrawWindow(editor.window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
 // --- Building the window ----------------------------------------------------
@@ -659,6 +662,8 @@ LRESULT CALLBACK EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         case WM_SIZE:
             LayOut(*editor);
             return 0;
+        case WM_GETFONT:  // for the picture's own text
+            return reinterpret_cast<LRESULT>(editor->fonts.text);
         case WM_GETMINMAXINFO: {
             MINMAXINFO& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
             limits.ptMinTrackSize = {Px(*editor, 640), Px(*editor, 420)};

@@ -13,11 +13,12 @@ namespace {
 
 constexpr const char* kPanelClass = "LumoraKeyPanel";
 
-// The sections' headings, by the name in the file.
+// The sections' headings, by the name in the file. Alt and the underlined
+// letter jumps to a section's first control.
 std::string HeadingOf(const std::string& section) {
-    if (section == "HealthBar") return "Health bar   [HealthBar]";
-    if (section == "DamagePopup") return "Damage numbers   [DamagePopup]";
-    if (section == "VehiclePopup") return "Vehicle numbers   [VehiclePopup]";
+    if (section == "HealthBar") return "&Health bar   [HealthBar]";
+    if (section == "DamagePopup") return "Damage &numbers   [DamagePopup]";
+    if (section == "VehiclePopup") return "V&ehicle numbers   [VehiclePopup]";
     return "[" + section + "]";
 }
 
