@@ -6,6 +6,8 @@
 # win32 build (make tools).
 #
 #   scripts/editor-screenshot.sh [OUT.png] [WIDTHxHEIGHT]
+#
+# EDITOR_SCREENSHOT_SMALL=FILE.png also takes the window at 700x460.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,14 +40,25 @@ sed -e 's/$/\r/' -e 's/^BarHeight           = 7\r$/&\nBarWidht            = 80\r
 (cd "$folder" && exec wine "$preview" --scene shootout --size 1280x720) &
 editor=$!
 
-# Once the scene has rendered (the "updating" mark gone) and a damage number
-# is up, the window as it is.
+# Once the scene has rendered (the "updating" mark gone) and has played for
+# a moment (a damage number is up), the window as it is; then, when asked
+# for, the same window made small.
 width=${size%x*}
 height=${size#*x}
-shot="Z:$(echo "$out" | sed 's|/|\\|g')"
-printf '%s\n' "find 300000" "resize $width $height" "wait-run 35 185 35 20 900000" \
-    "wait-no-run 240 176 48 10 1800000" "wait-run 255 140 0 4 120000" \
-    "screenshot $shot" "close" | wine "$driver" | tee "$folder/driver.txt"
+# The driver runs under Wine, where the Linux root is drive Z:.
+windows_path() {
+    absolute=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+    echo "Z:$(echo "$absolute" | sed 's|/|\\|g')"
+}
+small=${EDITOR_SCREENSHOT_SMALL:-}
+{
+    printf '%s\n' "find 300000" "resize $width $height" "wait-run 35 185 35 20 3600000" \
+        "wait-no-run 240 176 48 10 3600000" "sleep 1200" "screenshot $(windows_path "$out")"
+    if [ -n "$small" ]; then
+        printf '%s\n' "resize 700 460" "sleep 3000" "screenshot $(windows_path "$small")"
+    fi
+    echo close
+} | wine "$driver" | tee "$folder/driver.txt"
 wait "$editor" || true
 if grep -q '^fail' "$folder/driver.txt"; then
     echo "editor-screenshot: the driver failed" >&2

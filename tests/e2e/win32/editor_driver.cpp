@@ -23,6 +23,7 @@
 //   picture FILE                the picture's pixels as a PNG
 //   screenshot FILE             the window's client area as a PNG
 //   resize W H                  the size of the window's client area
+//   sleep MS                    waits
 //   close                       closes the window
 #include <windows.h>
 
@@ -331,6 +332,10 @@ bool Run(const std::string& line, std::string& whyNot) {
         GetClientRect(editor, &client);
         SetWindowPos(editor, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
                      height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER);
+    } else if (command == "sleep") {
+        int ms = 0;
+        words >> ms;
+        Sleep(static_cast<DWORD>(ms));
     } else if (command == "close") {
         PostMessageA(editor, WM_CLOSE, 0, 0);
     } else {

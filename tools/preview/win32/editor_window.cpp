@@ -81,6 +81,7 @@ struct Editor {
     std::vector<std::string> problems;  // the editor's own status lines, worst first
     std::string inputProblem;           // why the latest change wasn't written
     std::string sceneProblem;
+    std::string sceneSummary;
     std::vector<StatusLine> status;
     bool closed = false;
     std::string lastFailure;
@@ -368,6 +369,7 @@ void ChooseScene(Editor& editor, const std::string& name) {
         editor.sceneProblem = whyNot;
     } else {
         editor.sceneProblem.clear();
+        editor.sceneSummary = SceneSummary(text);
         editor.request.scene = scene;
         editor.request.scenePath = path;
         if (editor.start.asiProblem.empty()) RequestRender(editor.view);
@@ -755,7 +757,8 @@ HACCEL MakeAccelerators() {
 // long the latest change took to reach the screen.
 std::string CaptionText(const Editor& editor) {
     const LiveView& view = editor.view;
-    std::string text = SceneTitle(editor) + " at " + std::to_string(editor.request.width) + "x" +
+    std::string text = editor.sceneSummary + "\n" + SceneTitle(editor) + " at " +
+                       std::to_string(editor.request.width) + "x" +
                        std::to_string(editor.request.height);
     if (!view.failure.empty()) {
         return text + ": the scene can't play (see the list on the left).";
@@ -799,6 +802,7 @@ int RunEditor(Canvas& canvas, const EditorStart& start) {
     Editor editor;
     editor.start = start;
     editor.request = start.request;
+    editor.sceneSummary = start.sceneSummary;
     theEditor = &editor;
     OpenFile(editor);
     editor.view.failure = start.asiProblem;

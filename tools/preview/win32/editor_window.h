@@ -20,6 +20,7 @@ struct EditorStart {
     std::string scenesFolder;
     std::vector<std::string> scenes;  // the built-in scenes
     std::string sceneName;            // the one to play first (a name, or a file)
+    std::string sceneSummary;         // what happens in it, from its first line
 };
 
 // Opens the window and runs it until it is closed; gives the exit code.

@@ -286,6 +286,7 @@ int Run(const std::vector<std::string>& args) {
         start.scenesFolder = scenesFolder;
         start.scenes = BuiltInScenes(scenesFolder);
         start.sceneName = session.sceneName;
+        start.sceneSummary = SceneSummary(sceneText);
         code = RunEditor(canvas, start);
     } else {
         code = RenderToFolder(session, canvas);
