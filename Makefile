@@ -47,7 +47,7 @@ tools: asi
 editor-screenshot: tools
 	./scripts/editor-screenshot.sh docs/editor.png
 
-# The release zip: dist/Lumora-VERSION.zip (VERSION: scripts/version.sh).
+# The release zip: dist/Lumora-VERSION.zip (VERSION: scripts/version.sh, docs/releasing.md).
 dist: tools
 	./scripts/dist.sh
 
