@@ -48,7 +48,7 @@ height=${size#*x}
 # The driver runs under Wine, where the Linux root is drive Z:.
 windows_path() {
     absolute=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-    echo "Z:$(echo "$absolute" | sed 's|/|\\|g')"
+    printf 'Z:%s\n' "$(printf '%s' "$absolute" | sed 's|/|\\|g')"
 }
 small=${EDITOR_SCREENSHOT_SMALL:-}
 {

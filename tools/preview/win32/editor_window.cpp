@@ -510,7 +510,7 @@ void CreateControls(Editor& editor) {
 
 // --- Messages ---------------------------------------------------------------
 
-void OnCommand(Editor& editor, int id, int code, HWND from) {
+void OnCommand(Editor& editor, int id, int code) {
     KeyInput input;
     switch (id) {
         case kIdUndo:
@@ -584,7 +584,6 @@ void OnCommand(Editor& editor, int id, int code, HWND from) {
         default:
             break;
     }
-    (void)from;
     if (ReadKeyCommand(editor.panel, editor.window, id, code, input)) {
         ApplyInput(editor, input);
     }
@@ -672,7 +671,7 @@ LRESULT CALLBACK EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         case WM_COMMAND:
-            OnCommand(*editor, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            OnCommand(*editor, LOWORD(wParam), HIWORD(wParam));
             return 0;
         case WM_NOTIFY:
             return OnNotify(*editor, *reinterpret_cast<const NMHDR*>(lParam));
