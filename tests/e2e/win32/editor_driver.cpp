@@ -330,7 +330,12 @@ bool Run(const std::string& line, std::string& whyNot) {
         RECT client;
         GetWindowRect(editor, &outer);
         GetClientRect(editor, &client);
-        SetWindowPos(editor, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
+        POINT origin = {0, 0};
+        ClientToScreen(editor, &origin);
+        // The client area at the screen's top left corner: the screen holds
+        // all of it, and only what it holds can be read back.
+        SetWindowPos(editor, nullptr, outer.left - origin.x, outer.top - origin.y,
+                     width + (outer.right - outer.left) - client.right,
                      height + (outer.bottom - outer.top) - client.bottom, SWP_NOZORDER);
     } else if (command == "sleep") {
         int ms = 0;

@@ -439,20 +439,24 @@ void LayOut(Editor& editor) {
     GetClientRect(editor.panel.window, &panelClient);
     LayOutKeyPanel(editor.panel, panelClient.right + GetSystemMetrics(SM_CXVSCROLL),
                    panelClient.bottom, Scale(editor));
-    // The right: the scene and the frame size over the picture.
+    // The right: the scene and the frame size over the picture; the scene's
+    // list gives way when the window is narrow.
     const int right = left + Px(editor, 12);
+    const int sizeWidth = Px(editor, 110);
+    const int sceneWidth = std::clamp(width - m - right - Px(editor, 46 + 12 + 52) - sizeWidth,
+                                      Px(editor, 80), Px(editor, 150));
     x = right;
     Place(editor.sceneLabel, x, m + Px(editor, 4), Px(editor, 44), line);
     x += Px(editor, 46);
-    Place(editor.scene, x, m, Px(editor, 150), Px(editor, 300));
-    x += Px(editor, 162);
-    Place(editor.sizeLabel, x, m + Px(editor, 4), Px(editor, 80), line);
-    x += Px(editor, 82);
-    Place(editor.size, x, m, Px(editor, 110), Px(editor, 300));
+    Place(editor.scene, x, m, sceneWidth, Px(editor, 300));
+    x += sceneWidth + Px(editor, 12);
+    Place(editor.sizeLabel, x, m + Px(editor, 4), Px(editor, 50), line);
+    x += Px(editor, 52);
+    Place(editor.size, x, m, sizeWidth, Px(editor, 300));
     // The picture at the frame's shape, as wide as the column allows, and
     // what it shows under it.
     const int pictureWidth = width - m - right;
-    const int captionHeight = Px(editor, 40);
+    const int captionHeight = Px(editor, 56);
     const int pictureHeight =
         std::min(height - m - panelTop - captionHeight,
                  static_cast<int>(static_cast<long long>(pictureWidth) * editor.request.height /
@@ -485,7 +489,7 @@ void CreateControls(Editor& editor) {
     editor.sceneLabel = Control(editor, WC_STATICA, "&Scene:", 0, kIdSceneLabel);
     editor.scene =
         Control(editor, WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kIdScene);
-    editor.sizeLabel = Control(editor, WC_STATICA, "Frame si&ze:", 0, kIdSizeLabel);
+    editor.sizeLabel = Control(editor, WC_STATICA, "Si&ze:", 0, kIdSizeLabel);
     editor.size =
         Control(editor, WC_COMBOBOXA, "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, kIdSize);
     CreatePicture(editor.window, kIdPicture, editor.view);

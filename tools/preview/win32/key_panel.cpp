@@ -445,8 +445,8 @@ void CreateKeyPanel(HWND parent, int id, KeyPanel& panel, const PanelFonts& font
     for (const EditorControl& control : EditorControls()) {
         if (control.section != section) {
             section = control.section;
-            panel.headings.push_back(Child(panel.window, WC_STATICA, HeadingOf(section),
-                                           SS_NOPREFIX, -1, fonts.heading));
+            panel.headings.push_back(
+                Child(panel.window, WC_STATICA, HeadingOf(section), 0, -1, fonts.heading));
         }
         CreateRow(panel, control, fonts);
     }
