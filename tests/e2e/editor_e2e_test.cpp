@@ -264,12 +264,15 @@ TEST(Editor, ChangesShowInTheNextFramesAndUndoGivesTheFileBackByteForByte) {
               (std::vector<std::string>{"Lumora.ini", "Lumora.ini.bak", "still.txt"}));
     EXPECT_EQ(TempDir::Read(session.Folder().File("Lumora.ini.bak")), original);
 
-    // Saved from outside: the control follows.
+    // Saved from outside: the control follows, and the scene plays again with it.
     std::string theirs = original;
     theirs.replace(theirs.find("BarWidth            = 60"), 24, "BarWidth            = 77");
     session.Folder().Write("Lumora.ini.tmp", theirs);
     fs::rename(session.Folder().File("Lumora.ini.tmp"), session.Folder().File("Lumora.ini"));
     EXPECT_TRUE(session.Ask("wait-text " + barWidth + " 60000 77").ok);
+    int outside = 0;
+    EXPECT_TRUE(session.WaitForRun("35 185 35", before * 6 / 5, outside, ms));
+    EXPECT_NEAR(static_cast<double>(outside) / before, 77.0 / 60.0, 0.15) << outside;
 }
 
 TEST(Editor, AReadOnlyFileIsShownNotChangedAndTheStatusSaysWhy) {
