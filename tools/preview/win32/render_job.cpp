@@ -381,7 +381,8 @@ RenderState PollRender(RenderJob& job, unsigned long waitMs, int& framesDone, in
     if (!allDone) {
         return RenderState::Running;
     }
-    for (std::size_t v = 0; v < job.runs.size(); ++v) {
+    // A run of its own (the plug-in's defaults) has no variant to show.
+    for (std::size_t v = 0; v < job.render.variants.size(); ++v) {
         job.render.variants[v].saved = SavedFrames(job.runs[v]);
     }
     EndHosts(job);
