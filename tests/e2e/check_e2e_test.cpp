@@ -90,11 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Check, WindowsProgram,
 class GameFolder : public testing::Test {
 protected:
     void SetUp() override {
-        TinyPe loader;
-        loader.dll = true;
-        loader.sections.push_back({0x1000, 0x1000, std::string("scripts\\*.asi\0", 14)});
         folder_.Write("gta_sa.exe", GameExecutable(lumora::kHostBuildWords[0]));
-        folder_.Write("vorbisFile.dll", BuildPe(loader));
+        folder_.Write("vorbisFile.dll", AsiLoaderDll());
         folder_.Write("Lumora.asi",
                       lumora::test::TempDir::Read(LUMORA_WIN32_BUILD_DIR "/src/Lumora.asi"));
         folder_.Write("Lumora.ini", std::string(lumora::DefaultSettingsText));
@@ -210,11 +207,14 @@ TEST_P(WindowsGameFixture, FindsWhatTheTableSays) {
 }
 
 // A build the plug-in doesn't hook into, two copies, a settings file beside
-// the game while the plug-in is in scripts, and a folder Wine finds
-// read-only from its access list.
+// the game while the plug-in is in scripts, a folder Wine finds read-only
+// from its access list, a plug-in cut short, a web page by its name, and a
+// settings file Notepad named.
 INSTANTIATE_TEST_SUITE_P(Check, WindowsGameFixture,
                          testing::Values("OtherBuild", "PluginTwice",
-                                         "SettingsBesideTheGameNotThePlugin", "ReadOnlyFolder"),
+                                         "SettingsBesideTheGameNotThePlugin", "ReadOnlyFolder",
+                                         "PluginCutShort", "WebPageAsThePlugin",
+                                         "SettingsSavedByNotepad"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
