@@ -86,7 +86,9 @@ std::string SettingsFileHere() {
     if (check::HoldsGameExecutable(".") &&
         check::ExamineGame({".", std::nullopt}, report, whyNot)) {
         for (const check::PluginCopy& copy : report.copies) {
-            if (copy.loaded) return check::ShownPath(report, copy.settings);
+            if (copy.loaded && copy.state == check::CopyState::Lumora) {
+                return check::ShownPath(report, copy.settings);
+            }
         }
     }
     return "Lumora.ini";
