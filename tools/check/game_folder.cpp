@@ -9,7 +9,7 @@
 #include "check/settings_bytes.h"
 #include "check/text_format.h"
 #include "game/game_facts.h"
-#include "plugin/startup.h"
+#include "settings/settings_path.h"
 
 namespace check {
 namespace {

@@ -13,6 +13,7 @@
 #include "common/settings_edit.h"
 #include "preview/frame_stream.h"
 #include "preview/win32/host_child.h"
+#include "simhost/scenario.h"
 
 namespace preview {
 namespace {
@@ -123,7 +124,7 @@ void CloseHost(HostRun& run) {
 
 int FramesSoFar(HostRun& run) {
     if (run.frames == nullptr) {
-        run.frames = std::fopen((run.dir + "\\out\\frames.bin").c_str(), "rb");
+        run.frames = std::fopen((run.dir + "\\out\\" + kFramesFile).c_str(), "rb");
     }
     if (run.frames != nullptr) {
         UpdateFrameIndex(run.frames, run.index);
@@ -133,7 +134,7 @@ int FramesSoFar(HostRun& run) {
 
 // The last line of a host's log: where it was when it stopped.
 std::string LastLogLine(const HostRun& run) {
-    std::istringstream log(HostFile(run, "host-log.txt"));
+    std::istringstream log(HostFile(run, simhost::kHostLogFile));
     std::string line;
     std::string last;
     while (std::getline(log, line)) {
@@ -266,7 +267,7 @@ bool PluginDefaults(const RenderRequest& request, const std::string& workDir, st
 // "saved NAME frame=N" lines of the host's log.
 std::vector<std::pair<std::string, int>> SavedFrames(const HostRun& run) {
     std::vector<std::pair<std::string, int>> saved;
-    std::istringstream log(HostFile(run, "host-log.txt"));
+    std::istringstream log(HostFile(run, simhost::kHostLogFile));
     std::string line;
     while (std::getline(log, line)) {
         std::istringstream words(line);
@@ -338,7 +339,7 @@ bool StartRender(const RenderRequest& request, RenderJob& job, RenderFailure& fa
         job.runs[v].width = hostWidth;
         job.runs[v].height = hostHeight;
         RenderedVariant variant;
-        variant.framesPath = job.runs[v].dir + "\\out\\frames.bin";
+        variant.framesPath = job.runs[v].dir + "\\out\\" + kFramesFile;
         variant.label = scene.hasCompare ? scene.compare.labels[v] : std::string();
         render.variants.push_back(variant);
     }
