@@ -24,6 +24,7 @@ const char* const kUsage =
     "  --out DIR          writes DIR/preview.png (animated), DIR/sheet.png and the\n"
     "                     scene's named frames (default on Windows: the editor)\n"
     "  --watch            renders again whenever the settings file is saved\n"
+    "  --version          prints the version\n"
     "  --help             shows this\n";
 
 namespace {
@@ -73,6 +74,7 @@ std::vector<tools::Option> OptionRecords(Options& options) {
          }},
         tools::Flag("watch", options.watch),
         tools::Flag("list-scenes", options.listScenes),
+        tools::Flag("version", options.version),
     };
 }
 

@@ -21,6 +21,7 @@ struct Options {
     std::string outDir;  // empty: preview/, or a window where there is one
     bool watch = false;
     bool listScenes = false;
+    bool version = false;
     bool help = false;
 };
 
