@@ -24,6 +24,7 @@ const char* const kUsage =
     "  --out DIR          writes DIR/preview.png (animated), DIR/sheet.png and the\n"
     "                     scene's named frames (default on Windows: the editor)\n"
     "  --watch            renders again whenever the settings file is saved\n"
+    "  --version          prints the version\n"
     "  --help             shows this\n";
 
 namespace {
@@ -61,17 +62,25 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string& wh
     return true;
 }
 
+std::vector<tools::Option> OptionRecords(Options& options) {
+    return {
+        tools::Value("ini", options.iniPath),
+        tools::Value("asi", options.asiPath),
+        tools::Value("scene", options.scene),
+        tools::Value("out", options.outDir),
+        {"size", true,
+         [&options](const std::string& value, std::string& whyNot) {
+             return ParseSize(value, options.width, options.height, whyNot);
+         }},
+        tools::Flag("watch", options.watch),
+        tools::Flag("list-scenes", options.listScenes),
+        tools::Flag("version", options.version),
+    };
+}
+
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
     tools::CommandLine line;
-    if (!tools::ReadCommandLine(args,
-                                {{"ini", true},
-                                 {"asi", true},
-                                 {"scene", true},
-                                 {"out", true},
-                                 {"size", true},
-                                 {"watch"},
-                                 {"list-scenes"}},
-                                "lumora-preview", line, whyNot)) {
+    if (!tools::ReadCommandLine(args, OptionRecords(options), "lumora-preview", line, whyNot)) {
         return false;
     }
     if (!line.names.empty()) {
@@ -80,21 +89,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
     }
     options.help = line.help;
-    for (const auto& [name, value] : line.options) {
-        if (name == "size") {
-            if (!ParseSize(value, options.width, options.height, whyNot)) {
-                return false;
-            }
-        } else if (name == "watch" || name == "list-scenes") {
-            (name == "watch" ? options.watch : options.listScenes) = true;
-        } else {
-            std::string& target = name == "ini"     ? options.iniPath
-                                  : name == "asi"   ? options.asiPath
-                                  : name == "scene" ? options.scene
-                                                    : options.outDir;
-            target = value;
-        }
-    }
     return true;
 }
 

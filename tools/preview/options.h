@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
+
 namespace preview {
 
 inline constexpr int kMinWidth = 64;
@@ -19,8 +21,13 @@ struct Options {
     std::string outDir;  // empty: preview/, or a window where there is one
     bool watch = false;
     bool listScenes = false;
+    bool version = false;
     bool help = false;
 };
+
+// The options, each setting its field of options: one line each, in
+// options.cpp. kUsage says what each does.
+std::vector<tools::Option> OptionRecords(Options& options);
 
 // False, with a one-line reason, for an option the preview doesn't know, a
 // missing value or a size out of range. Takes "--name value" and "--name=value".
