@@ -240,6 +240,7 @@ HWND CreatePicture(HWND parent, int id, LiveView& view) {
 void RequestRender(LiveView& view) {
     NewTurn(view.turns);
     view.turnStart = Now();
+    ++view.turnsRequested;
 }
 
 bool TickLiveView(LiveView& view, Canvas& canvas, const RenderRequest& request) {

@@ -34,6 +34,7 @@ struct LiveView {
     // the first frame of its render on screen.
     LARGE_INTEGER turnStart{};
     double lastChangeToFrameMs = -1;
+    int turnsRequested = 0;  // the first is the window opening, not a change
 };
 
 // The picture's window class; register before creating it.
