@@ -22,6 +22,10 @@ const char* const kUsage =
     "  --out DIR          writes DIR/preview.png (animated), DIR/sheet.png and the\n"
     "                     scene's named frames (default on Windows: play in a window)\n"
     "  --watch            renders again whenever the settings file is saved\n"
+    "  --selftest         plays a fight twice, with the numbers' outlines replayed and\n"
+    "                     drawn copy by copy, and writes selftest.txt: are the pixels\n"
+    "                     the same with this PC's D3DX, and what is the replay worth?\n"
+    "                     Takes --asi, --ini, --size and --out (for selftest.txt)\n"
     "  --help             shows this\n";
 
 namespace {
@@ -68,7 +72,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
                                  {"out", true},
                                  {"size", true},
                                  {"watch"},
-                                 {"list-scenes"}},
+                                 {"list-scenes"},
+                                 {"selftest"}},
                                 "lumora-preview", line, whyNot)) {
         return false;
     }
@@ -78,13 +83,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
     }
     options.help = line.help;
+    bool sceneGiven = false;
     for (const auto& [name, value] : line.options) {
+        sceneGiven = sceneGiven || name == "scene";
         if (name == "size") {
             if (!ParseSize(value, options.width, options.height, whyNot)) {
                 return false;
             }
-        } else if (name == "watch" || name == "list-scenes") {
-            (name == "watch" ? options.watch : options.listScenes) = true;
+        } else if (name == "watch" || name == "list-scenes" || name == "selftest") {
+            (name == "watch"         ? options.watch
+             : name == "list-scenes" ? options.listScenes
+                                     : options.selftest) = true;
         } else {
             std::string& target = name == "ini"     ? options.iniPath
                                   : name == "asi"   ? options.asiPath
@@ -92,6 +101,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
                                                     : options.outDir;
             target = value;
         }
+    }
+    if (options.selftest && (sceneGiven || options.watch || options.listScenes)) {
+        whyNot =
+            "--selftest plays a scene of its own: it takes only --asi, --ini, --size and --out";
+        return false;
     }
     return true;
 }

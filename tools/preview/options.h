@@ -19,11 +19,13 @@ struct Options {
     std::string outDir;  // empty: preview/, or a window where there is one
     bool watch = false;
     bool listScenes = false;
+    bool selftest = false;
     bool help = false;
 };
 
 // False, with a one-line reason, for an option the preview doesn't know, a
-// missing value or a size out of range. Takes "--name value" and "--name=value".
+// missing value, a size out of range, or --selftest with an option it
+// doesn't take. Takes "--name value" and "--name=value".
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot);
 
 // "1280x720" within 64..7680 by 64..4320.

@@ -24,6 +24,8 @@
 #include "preview/win32/host_child.h"
 #include "preview/win32/outputs.h"
 #include "preview/win32/render_job.h"
+#include "preview/win32/selftest.h"
+#include "preview/win32/selftest_host.h"
 #include "preview/win32/window_player.h"
 #include "simhost/host_exit.h"
 
@@ -223,6 +225,11 @@ int Run(const std::vector<std::string>& args) {
                                   "); name one with --asi FILE"
                             : "no plug-in at " + request.asiPath);
     }
+    if (options.selftest) {
+        return Finish(
+            RunSelfTest({session.programPath, request.asiPath, request.settings, session.iniPath,
+                         options.width, options.height, options.outDir}));
+    }
 
     // The scene: a file when the name looks like one, else a built-in scene.
     const bool looksLikeFile = options.scene.find_first_of("\\/.") != std::string::npos;
@@ -279,6 +286,9 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == preview::kHostRunFlag) {
         simhost::EndHostProcess(preview::RunHostProcess(argc, argv));
+    }
+    if (argc > 1 && std::string(argv[1]) == preview::kSelfTestHostFlag) {
+        simhost::EndHostProcess(preview::RunSelfTestHost(argc, argv));
     }
     preview::stderrIsTerminal = _isatty(_fileno(stderr)) != 0;
     // Lines end in "\n" alone: a Windows console shows them the same, and
