@@ -40,7 +40,7 @@ tools: asi
 	@echo "Built build/win32/tools/check/lumora-check.exe and, for scripts/lumora-check,"
 	@echo "build/native/tools/check/lumora-check"
 
-# The release zip: dist/Lumora-VERSION.zip (VERSION: scripts/version.sh).
+# The release zip: dist/Lumora-VERSION.zip (VERSION: scripts/version.sh, docs/releasing.md).
 dist: tools
 	./scripts/dist.sh
 

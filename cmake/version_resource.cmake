@@ -1,28 +1,15 @@
 # Version resources for the programs players get: Windows shows them in a
-# file's properties. LUMORA_VERSION "1.2.0-5-gabc1234-dirty" gives the file
-# version 1.2.0.5, marked a pre-release unless it is a release tag's own.
+# file's properties. LUMORA_VERSION "1.1.0-dev+gabc1234" gives the file
+# version 1.1.0.0, marked a pre-release; "1.0.0" gives 1.0.0.0, a release.
 enable_language(RC)
-string(REGEX MATCH "^([0-9]+)\\.([0-9]+)(\\.([0-9]+))?(-([0-9]+)-g)?" _lumora_version_match
-       "${LUMORA_VERSION}")
-set(_major 0)
-set(_minor 0)
-set(_patch 0)
-set(_build 0)
-if(_lumora_version_match)
-    set(_major ${CMAKE_MATCH_1})
-    set(_minor ${CMAKE_MATCH_2})
-    if(CMAKE_MATCH_4)
-        set(_patch ${CMAKE_MATCH_4})
-    endif()
-    if(CMAKE_MATCH_6)
-        set(_build ${CMAKE_MATCH_6})
-    endif()
+if(NOT LUMORA_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)")
+    message(FATAL_ERROR "LUMORA_VERSION \"${LUMORA_VERSION}\" doesn't start with X.Y.Z")
 endif()
-set(LUMORA_VERSION_NUMBERS "${_major},${_minor},${_patch},${_build}")
-if(LUMORA_VERSION MATCHES "^[0-9]+\\.[0-9]+(\\.[0-9]+)?$")
-    set(LUMORA_VERSION_FLAGS "0")
-else()
+set(LUMORA_VERSION_NUMBERS "${CMAKE_MATCH_1},${CMAKE_MATCH_2},${CMAKE_MATCH_3},0")
+if(LUMORA_VERSION MATCHES "-dev")
     set(LUMORA_VERSION_FLAGS "VS_FF_PRERELEASE")
+else()
+    set(LUMORA_VERSION_FLAGS "0")
 endif()
 
 set(LUMORA_VERSION_RC_DIR ${CMAKE_BINARY_DIR}/version)

@@ -8,7 +8,7 @@ set -eu
 plugin=${1:?usage: check-plugin-binary.sh Lumora.asi}
 objdump=i686-w64-mingw32-objdump
 allowed="KERNEL32.dll msvcrt.dll d3d9.dll d3dx9_43.dll"
-# 300 KiB, as the README says. C++ streams and locales, or the standard
+# 300 KiB, as docs/testing.md says. C++ streams and locales, or the standard
 # library's float-to-text tables, each push the plug-in far past it.
 max_bytes=307200
 

@@ -3,11 +3,11 @@
 #
 #   scripts/dist.sh [--out DIR]        DIR/Lumora-VERSION.zip (default DIR: dist)
 #
-# VERSION comes from scripts/version.sh. The zip holds, at its top, what goes
-# into the game folder: Lumora.asi (the build's own bytes), Lumora.ini (the
-# bytes the plug-in writes, CR LF), README.txt (CR LF), lumora-check.exe,
-# lumora-preview.exe and its scenes. Files carry the time of the last commit,
-# so the same commit packs the same zip.
+# VERSION is what scripts/version.sh prints (from the VERSION file). The zip
+# holds, at its top, what goes into the game folder: Lumora.asi (the build's
+# own bytes), Lumora.ini (the bytes the plug-in writes, CR LF), README.txt
+# (CR LF), lumora-check.exe, lumora-preview.exe and its scenes. Files carry
+# the time of the last commit, so the same commit packs the same zip.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -15,6 +15,7 @@
 #include "check/run_check.h"
 #include "check/settings_bytes.h"
 #include "check/text_format.h"
+#include "common/settings_edit.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -193,7 +194,7 @@ void PrintTo(const TextModeCase& c, std::ostream* os) { *os << c.name; }
 class TextMode : public testing::TestWithParam<TextModeCase> {};
 
 TEST_P(TextMode, ReadsAsWindowsDoes) {
-    EXPECT_EQ(AsWindowsTextMode(GetParam().raw), GetParam().text);
+    EXPECT_EQ(tools::AsWindowsTextMode(GetParam().raw), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(

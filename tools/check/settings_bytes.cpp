@@ -6,12 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/settings_edit.h"
 #include "platform/os.h"
 
 namespace check {
 namespace {
-
-constexpr char kEndOfFile = '\x1A';
 
 #ifdef _WIN32
 // In the game the plug-in reads through the C library's text mode; here the
@@ -34,18 +33,6 @@ bool ReadAsThePluginDoes(const std::string&, std::string&) { return false; }
 #endif
 
 }  // namespace
-
-std::string AsWindowsTextMode(std::string_view raw) {
-    std::string text;
-    text.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size() && raw[i] != kEndOfFile; ++i) {
-        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-            continue;
-        }
-        text += raw[i];
-    }
-    return text;
-}
 
 bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot) {
     std::error_code error;
@@ -73,10 +60,10 @@ bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string
         whyNot = "can't be read";
         return false;
     }
-    const std::size_t end = bytes.raw.find(kEndOfFile);
-    bytes.endOfFile = end == std::string::npos ? std::nullopt : std::optional<std::size_t>(end);
+    const std::size_t end = tools::ReadEnd(bytes.raw);
+    bytes.endOfFile = end == bytes.raw.size() ? std::nullopt : std::optional<std::size_t>(end);
     if (!ReadAsThePluginDoes(path, bytes.text)) {
-        bytes.text = AsWindowsTextMode(bytes.raw);
+        bytes.text = tools::AsWindowsTextMode(bytes.raw);
     }
     return true;
 }

@@ -21,7 +21,4 @@ struct SettingsBytes {
 // file can't be read.
 bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot);
 
-// Windows' text mode over bytes: CR LF becomes LF, and a Ctrl-Z ends the text.
-std::string AsWindowsTextMode(std::string_view raw);
-
 }  // namespace check

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/settings_edit.h"
 #include "preview/frame_stream.h"
-#include "preview/ini_edit.h"
 #include "preview/win32/host_child.h"
 
 namespace preview {
@@ -321,8 +321,15 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
     for (std::size_t v = 0; v < count; ++v) {
         std::string variantIni = iniText;
         if (scene.hasCompare) {
-            variantIni = WithIniValue(iniText, scene.compare.section, scene.compare.key,
-                                      scene.compare.values[v]);
+            const tools::SettingsEdit edit = tools::ChangeSetting(
+                iniText, {scene.compare.section, scene.compare.key, scene.compare.values[v]});
+            if (!edit.ok) {
+                whyNot = "compare " + scene.compare.key + " " + scene.compare.values[v] + ": " +
+                         edit.whyNot;
+                failure = RenderFailure::kScene;
+                return false;
+            }
+            variantIni = edit.text;
         }
         const bool withIni = request.settings.present || scene.hasCompare;
         if (!PrepareHostRun(runs[v], request, render.workDir + "\\v" + std::to_string(v),
