@@ -7,6 +7,7 @@
 #   make asi-prescribed   the comparison plug-in, build/prescribed/src/Lumora.asi
 #   make soak   long play natively: a million frames, every one checked
 #   make fuzz   fuzz every target for FUZZ_SECONDS each (default 60), print figures
+#   make bench-check   lumora-check --game's figures on the tests' and big folders
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
@@ -31,14 +32,15 @@ asi-prescribed: setup
 	@echo "Built build/prescribed/src/Lumora.asi (for comparisons)"
 
 # The win32 build holds the tools too; lumora-check is also built natively,
-# for scripts/lumora-check.
+# optimised, for scripts/lumora-check (the tests build their own, with the
+# sanitizers).
 tools: asi
-	cmake --preset native
-	cmake --build --preset native --target lumora_check
+	cmake --preset native-release
+	cmake --build --preset native-release --target lumora_check
 	@echo "Built build/win32/lumora-preview/ (lumora-preview.exe, its scenes, Lumora.asi);"
 	@echo "on Linux run it with scripts/lumora-preview"
 	@echo "Built build/win32/tools/check/lumora-check.exe and, for scripts/lumora-check,"
-	@echo "build/native/tools/check/lumora-check"
+	@echo "build/native-release/tools/check/lumora-check"
 
 # The release zip: dist/Lumora-VERSION.zip (VERSION: scripts/version.sh, docs/releasing.md).
 dist: tools
@@ -63,11 +65,20 @@ soak: native
 
 # Figures, not pass/fail: one frame of the plug-in natively, then the real
 # plug-in's frame callback against the simulated host's frame under Wine.
-bench: asi asi-prescribed
+bench: asi asi-prescribed bench-check
 	cmake --preset native-release
 	cmake --build --preset native-release --target lumora_frame_benchmark
 	./scripts/bench.sh
 	./scripts/measure-in-host.sh
+
+# Figures of lumora-check --game, the optimised program: every folder of the
+# game-folder tests' table, and big folders (300 DLLs in scripts, a 250 MB
+# executable, plug-ins crafted with thousands of sections).
+.PHONY: bench-check
+bench-check: setup
+	cmake --preset native-release
+	cmake --build --preset native-release --target lumora_game_check_benchmark
+	./build/native-release/bench/lumora_game_check_benchmark
 
 # The simulated host's long play for FRAMES frames (make test plays 2000).
 .PHONY: long-play
@@ -76,9 +87,10 @@ long-play: asi native
 	./scripts/long-play.sh $(FRAMES)
 
 # Figures too: libFuzzer (Debian's clang) on each fuzz target in turn. The
-# tests replay the seed corpora without it.
+# tests replay the seed corpora without it. The win32 build comes first: its
+# plug-in and tools seed the PE reader's target.
 FUZZ_SECONDS ?= 60
-fuzz:
+fuzz: asi
 	./scripts/setup.sh fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz

@@ -15,7 +15,8 @@
 # Not repository paths: the folders .gitignore leaves out (what builds and
 # tools write: build/, dist/, demo/), paths on a player's machine (/tmp/...,
 # ~/gta, C:\Games), and bare names of the kinds of file the game and the
-# programs keep on a player's machine too (Lumora.ini, host-log.txt, sheet.png).
+# programs keep on a player's machine too (Lumora.ini, host-log.txt, sheet.png,
+# gta_sa.exe, d3dx9_43.dll, Lumora.asi), even where the fuzz seeds hold a few.
 # A word in capitals stands for any name (tests/check/fixtures/NAME.ini), as
 # does "*". A link's target is read from the linking file's folder, and an
 # anchor (#outlined-numbers) must be a heading of the file it points into.
@@ -27,7 +28,7 @@ my $root = $0 =~ m{^(.*)/scripts/[^/]+$} ? $1 : '.';
 chdir $root or die "check-doc-paths: can't enter $root: $!\n";
 
 # Bare names of these kinds name players' and programs' files as often as ours.
-my %player_file_kinds = map { $_ => 1 } qw(txt ini png bin);
+my %player_file_kinds = map { $_ => 1 } qw(txt ini png bin asi exe dll);
 
 my %output_folders = map { $_ => 1 } read_ignored_folders();
 my ( @tree, %top_level, %extensions );

@@ -4,7 +4,9 @@
 #
 #   run-simhost.sh SESSION GAME_DIR SCENARIO OUT_DIR
 #
-# The host is taken from $LUMORA_WIN32_BUILD_DIR, by default build/win32.
+# The host is taken from $LUMORA_WIN32_BUILD_DIR, by default build/win32. A
+# relative GAME_DIR, SCENARIO or OUT_DIR is handed on as it is: Wine starts the
+# host in the current folder, and the host resolves it there.
 set -eu
 
 if [ $# -ne 4 ]; then
@@ -20,5 +22,13 @@ winepath() {
     printf 'Z:%s' "$(realpath "$1")" | sed 's|/|\\|g'
 }
 
-exec wine "$(winepath "$build/simhost/simhost.exe")" --game-dir "$(winepath "$2")" \
-    --scenario "$(winepath "$3")" --out "$(winepath "$4")"
+# A folder or file for the host: a whole path on drive Z:, a relative one as it is.
+hostpath() {
+    case $1 in
+    /*) winepath "$1" ;;
+    *) printf '%s' "$1" | sed 's|/|\\|g' ;;
+    esac
+}
+
+exec wine "$(winepath "$build/simhost/simhost.exe")" --game-dir "$(hostpath "$2")" \
+    --scenario "$(hostpath "$3")" --out "$(hostpath "$4")"

@@ -46,6 +46,21 @@ struct Run {
 
 using Words = std::vector<std::string>;
 
+// The whole path of a file or folder, taken from the current folder.
+bool WholePath(const std::string& path, std::string& whole) {
+    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return false;
+    }
+    whole.assign(size, '\0');
+    const DWORD length = GetFullPathNameA(path.c_str(), size, whole.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return false;
+    }
+    whole.resize(length);
+    return true;
+}
+
 bool EnsureRenderer(Run& run, std::string& whyNot) {
     if (run.rendererReady) {
         return true;
@@ -53,8 +68,8 @@ bool EnsureRenderer(Run& run, std::string& whyNot) {
     if (!CreateRenderer(run.renderer, run.width, run.height, whyNot)) {
         return false;
     }
-    if (!InstallDeviceRecorder(run.renderer.device, run.options.outDir + "\\device-calls.txt")) {
-        whyNot = "can't write device-calls.txt";
+    if (!InstallDeviceRecorder(run.renderer.device, run.options.outDir + "\\" + kDeviceCallsFile)) {
+        whyNot = std::string("can't write ") + kDeviceCallsFile;
         return false;
     }
     SetDeviceCell(run.deviceInCell ? run.renderer.device : nullptr);
@@ -299,10 +314,14 @@ bool PlayProjection(Run&, const Words& w, std::string&) {
     return true;
 }
 
-bool PlayPed(Run&, const Words& w, std::string&) {
-    PedState& ped = PedById(w[1]);
-    ReadKeywords(w, ped.position, ped.health, &ped.armour);
-    WritePed(ped);
+bool PlayPed(Run&, const Words& w, std::string& why) {
+    PedState* ped = PedById(w[1]);
+    if (ped == nullptr) {
+        why = Format("the pool is full (%d peds)", kMaxPeds);
+        return false;
+    }
+    ReadKeywords(w, ped->position, ped->health, &ped->armour);
+    WritePed(*ped);
     return true;
 }
 
@@ -321,13 +340,13 @@ bool PlayTarget(Run&, const Words& w, std::string& why) {
 }
 
 bool PlayVehicle(Run&, const Words& w, std::string& why) {
-    VehicleState& vehicle = VehicleById(w[1]);
-    if (vehicle.slot < 0) {
-        why = "the pool is full";
+    VehicleState* vehicle = VehicleById(w[1]);
+    if (vehicle == nullptr) {
+        why = Format("the pool is full (%d vehicles)", kMaxPoolSlots);
         return false;
     }
-    ReadKeywords(w, vehicle.position, vehicle.health, nullptr);
-    WriteVehicle(vehicle);
+    ReadKeywords(w, vehicle->position, vehicle->health, nullptr);
+    WriteVehicle(*vehicle);
     return true;
 }
 
@@ -612,12 +631,23 @@ bool RunScenario(const RunOptions& options, std::string& whyNot) {
     }
     Run run;
     run.options = options;
+    // Both folders are resolved once, here: the host then changes into the
+    // game folder, where a relative path would mean another folder.
+    if (!WholePath(options.gameDir, run.options.gameDir) ||
+        !WholePath(options.outDir, run.options.outDir)) {
+        whyNot = "can't resolve the folders " + options.gameDir + " and " + options.outDir;
+        return false;
+    }
     if (options.width > 0 && options.height > 0) {
         run.width = options.width;
         run.height = options.height;
     }
-    OpenHostLog(options.outDir + "\\host-log.txt");
-    SetCurrentDirectoryA(options.gameDir.c_str());
+    OpenHostLog(run.options.outDir + "\\" + kHostLogFile);
+    // The game runs in its own folder, and plug-ins may count on it.
+    if (!SetCurrentDirectoryA(run.options.gameDir.c_str())) {
+        whyNot = "can't enter the game folder " + run.options.gameDir;
+        return false;
+    }
     if (!LayOutHostProcess(whyNot) || !InitScene(run.width, run.height, whyNot)) {
         return false;
     }

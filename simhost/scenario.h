@@ -22,10 +22,15 @@ struct FrameView {
     double callSeconds = 0.0;  // in the hooked call at 0x53E293: the plug-ins' frame callbacks
 };
 
+// What a run writes into its output folder, besides the frames it saves.
+inline constexpr char kHostLogFile[] = "host-log.txt";
+inline constexpr char kDeviceCallsFile[] = "device-calls.txt";
+
 struct RunOptions {
-    std::string gameDir;  // where `load` looks, and the current directory
+    // Relative paths are taken from the current folder when the run starts.
+    std::string gameDir;  // where `load` looks, and the current folder during the run
     std::string scenarioPath;
-    std::string outDir;  // host-log.txt, device-calls.txt, saved frames
+    std::string outDir;  // kHostLogFile, kDeviceCallsFile, saved frames
     // The frame size, when the caller decides it (the preview's --size); a
     // script's own "size" line may still change it before the first frame.
     int width = 0;

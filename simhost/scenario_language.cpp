@@ -10,8 +10,9 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-constexpr int kMaxFrameCount = 100000;
-constexpr int kMaxFrameSize = 100000;
+constexpr int kMaxFrameCount = 100000;  // of one line
+constexpr int kMaxFrameSize = 100000;   // on either axis
+constexpr int kMaxNestedCalls = 1000;
 
 // --- Words ------------------------------------------------------------------
 
@@ -39,7 +40,7 @@ bool IsCount(const std::string& word, long long low, long long high) {
 bool IsWord32(const std::string& word) {
     const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
     unsigned long long value = 0;
-    return ReadsWhole(hex ? word.substr(2) : word, value, hex ? 16 : 10) && value <= 0xFFFFFFFFull;
+    return ReadsWhole(hex ? word.substr(2) : word, value, hex ? 16 : 10) && value <= UINT32_MAX;
 }
 
 bool IsHexByte(const std::string& word) {
@@ -54,235 +55,236 @@ bool OneOf(const std::string& word, std::initializer_list<const char*> choices) 
 
 // --- The commands' words ------------------------------------------------------
 
-using Check = std::string (*)(const Words&);
+// Whether a line has the words its command takes. A check that can say more
+// than the command's usage (which word is wrong) puts it in reason.
+using Check = bool (*)(const Words&, std::string& reason);
 
-std::string Takes(const Words& w, const char* what) { return w[0] + " takes " + what; }
+bool Nothing(const Words& w, std::string&) { return w.size() == 1; }
 
-std::string Nothing(const Words& w) { return w.size() == 1 ? "" : Takes(w, "nothing more"); }
+bool OneWord(const Words& w, std::string&) { return w.size() == 2; }
 
-std::string OneWord(const Words& w) { return w.size() == 2 ? "" : Takes(w, "one word"); }
+bool AnyWords(const Words&, std::string&) { return true; }
 
-std::string AnyWords(const Words&) { return ""; }
+bool OnOrOff(const Words& w, std::string&) { return w.size() == 2 && OneOf(w[1], {"on", "off"}); }
 
-std::string OnOrOff(const Words& w) {
-    return w.size() == 2 && OneOf(w[1], {"on", "off"}) ? "" : Takes(w, "on or off");
-}
+bool Milliseconds(const Words& w, std::string&) { return w.size() == 2 && IsWord32(w[1]); }
 
-std::string OneCount(const Words& w, const char* what) {
-    return w.size() == 2 && IsCount(w[1], 1, kMaxFrameCount) ? "" : Takes(w, what);
+bool FrameCount(const Words& w, std::string&) {
+    return w.size() == 2 && IsCount(w[1], 1, kMaxFrameCount);
 }
 
 // Keyword arguments after an id: "at X Y Z", "health H", "armour A".
-std::string Keywords(const Words& w, bool armour) {
+bool Keywords(const Words& w, bool armour, std::string& reason) {
     if (w.size() < 2) {
-        return w[0] + " needs an id";
+        reason = w[0] + " needs an id";
+        return false;
     }
     for (std::size_t i = 2; i < w.size();) {
         const std::size_t numbers = w[i] == "at"                                       ? 3
                                     : w[i] == "health" || (armour && w[i] == "armour") ? 1
                                                                                        : 0;
         if (numbers == 0) {
-            return "unexpected \"" + w[i] + "\" (expected at X Y Z, health H" +
-                   (armour ? ", armour A)" : ")");
+            reason = "unexpected \"" + w[i] + "\" (expected at X Y Z, health H" +
+                     (armour ? ", armour A)" : ")");
+            return false;
         }
         for (std::size_t k = 1; k <= numbers; ++k) {
             if (i + k >= w.size() || !IsNumber(w[i + k])) {
-                return w[i] + " takes " + (numbers == 3 ? "three numbers" : "a number");
+                reason = w[i] + " takes " + (numbers == 3 ? "three numbers" : "a number");
+                return false;
             }
         }
         i += numbers + 1;
     }
-    return "";
+    return true;
 }
 
-std::string CheckSize(const Words& w) {
+bool CheckSize(const Words& w, std::string&) {
     int width = 0;
     int height = 0;
-    return w.size() == 3 && ScenarioSize(w[1], w[2], width, height)
-               ? ""
-               : Takes(w, "a width and a height, 1 to 100000");
+    return w.size() == 3 && ScenarioSize(w[1], w[2], width, height);
 }
 
-std::string CheckBuildWord(const Words& w) {
-    return w.size() == 2 && IsWord32(w[1]) ? "" : Takes(w, "a 32-bit number");
+bool CheckSiteBytes(const Words& w, std::string&) {
+    return w.size() == 7 && OneOf(w[1], {"frame", "patch"}) &&
+           std::all_of(w.begin() + 2, w.end(), IsHexByte);
 }
 
-std::string CheckSiteBytes(const Words& w) {
-    const bool bytes = w.size() == 7 && std::all_of(w.begin() + 2, w.end(), IsHexByte);
-    return bytes && OneOf(w[1], {"frame", "patch"}) ? ""
-                                                    : Takes(w, "frame|patch and five bytes in hex");
-}
-
-std::string CheckSiteCode(const Words& w) {
+bool CheckSiteCode(const Words& w, std::string&) {
     return w.size() == 3 && OneOf(w[1], {"frame", "patch"}) &&
-                   OneOf(w[2], {"plain", "cdecl", "stdcall"})
-               ? ""
-               : Takes(w, "frame|patch and plain|cdecl|stdcall");
+           OneOf(w[2], {"plain", "cdecl", "stdcall"});
 }
 
-std::string CheckNest(const Words& w) {
-    return w.size() == 2 && IsCount(w[1], 1, 1000) ? ""
-                                                   : Takes(w, "a number of executions, 1 or more");
+bool CheckNest(const Words& w, std::string&) {
+    return w.size() == 2 && IsCount(w[1], 1, kMaxNestedCalls);
 }
 
-std::string CheckCamera(const Words& w) {
-    const bool numbers = std::all_of(w.begin() + 1, w.end(), IsNumber);
-    return w.size() >= 4 && w.size() <= 6 && numbers ? "" : Takes(w, "X Y Z [YAW [FOV]]");
+bool CheckCamera(const Words& w, std::string&) {
+    return w.size() >= 4 && w.size() <= 6 && std::all_of(w.begin() + 1, w.end(), IsNumber);
 }
 
-std::string CheckProjection(const Words& w) {
+bool CheckProjection(const Words& w, std::string&) {
     const bool fixed = w.size() == 4 && w[1] == "fixed" && IsNumber(w[2]) && IsNumber(w[3]);
-    const bool other = w.size() == 2 && OneOf(w[1], {"camera", "reject"});
-    return fixed || other ? "" : Takes(w, "camera, reject or fixed X Y");
+    return fixed || (w.size() == 2 && OneOf(w[1], {"camera", "reject"}));
 }
 
-std::string CheckPed(const Words& w) { return Keywords(w, true); }
+bool CheckPed(const Words& w, std::string& reason) { return Keywords(w, true, reason); }
 
-std::string CheckVehicle(const Words& w) { return Keywords(w, false); }
+bool CheckVehicle(const Words& w, std::string& reason) { return Keywords(w, false, reason); }
 
-std::string CheckPool(const Words& w) {
+bool CheckPool(const Words& w, std::string&) {
     const bool slots = w.size() == 3 && w[1] == "slots" && IsCount(w[2], INT32_MIN, INT32_MAX);
-    const bool cell = w.size() == 2 && OneOf(w[1], {"on", "off"});
-    return slots || cell ? "" : Takes(w, "on, off or slots N");
+    return slots || (w.size() == 2 && OneOf(w[1], {"on", "off"}));
 }
 
-std::string CheckPoolArray(const Words& w) {
-    return w.size() == 3 && OneOf(w[1], {"records", "flags"}) && OneOf(w[2], {"null", "on"})
-               ? ""
-               : Takes(w, "records|flags null|on");
+bool CheckPoolArray(const Words& w, std::string&) {
+    return w.size() == 3 && OneOf(w[1], {"records", "flags"}) && OneOf(w[2], {"null", "on"});
 }
 
-std::string CheckClock(const Words& w) {
-    return w.size() == 2 && IsWord32(w[1]) ? "" : Takes(w, "a time in ms");
+bool CheckBuildWord(const Words& w, std::string&) { return w.size() == 2 && IsWord32(w[1]); }
+
+bool CheckFrame(const Words& w, std::string& reason) {
+    return w.size() == 1 || FrameCount(w, reason);
 }
 
-std::string CheckClockStep(const Words& w) {
-    return w.size() == 2 && IsWord32(w[1]) ? "" : Takes(w, "a time in ms");
+bool CheckWalk(const Words& w, std::string&) {
+    return w.size() == 6 && IsNumber(w[2]) && IsNumber(w[3]) && IsNumber(w[4]) &&
+           IsCount(w[5], 1, kMaxFrameCount);
 }
 
-std::string CheckFrame(const Words& w) {
-    return w.size() == 1 || (w.size() == 2 && IsCount(w[1], 1, kMaxFrameCount))
-               ? ""
-               : Takes(w, "a count of frames, 1 to 100000");
+bool CheckCooperativeLevel(const Words& w, std::string&) {
+    return w.size() == 2 && OneOf(w[1], {"ok", "lost", "not-reset"});
 }
 
-std::string CheckWalk(const Words& w) {
-    const bool numbers = w.size() == 6 && IsNumber(w[2]) && IsNumber(w[3]) && IsNumber(w[4]);
-    return numbers && IsCount(w[5], 1, kMaxFrameCount)
-               ? ""
-               : Takes(w, "a ped's ID, X Y Z and a count of frames");
+// "WORD from LOW to HIGH", for a command's error: the bounds its check holds.
+std::string Bounds(const char* word, long long low, long long high) {
+    return std::string(word) + " from " + std::to_string(low) + " to " + std::to_string(high);
 }
 
-std::string CheckCooperativeLevel(const Words& w) {
-    return w.size() == 2 && OneOf(w[1], {"ok", "lost", "not-reset"})
-               ? ""
-               : Takes(w, "ok, lost or not-reset");
+// The same for a word IsWord32 reads.
+std::string Word32Bounds(const char* word) {
+    return Bounds(word, 0, UINT32_MAX) + " (or in hex, after 0x)";
 }
-
-std::string CheckMeasure(const Words& w) { return OneCount(w, "a count of frames, 1 to 100000"); }
 
 struct CommandEntry {
     ScenarioCommand command;
     Check check;
+    std::string bounds;  // of the usage's numbers, where the check bounds them
 };
 
+// Every command, in the order the language is described. The comment above
+// each says what it does; its usage is what a line that doesn't fit is told.
 const std::vector<CommandEntry>& Entries() {
-    using V = ScenarioVerb;
-    static const std::vector<CommandEntry> entries = {
-        {{V::Size, "size", "W H", "the render target's size, before the first frame"}, CheckSize},
-        {{V::BuildWord, "build-word", "0x16197BE9",
-          "the word at 0x401000 that tells the game's build"},
-         CheckBuildWord},
-        {{V::SiteBytes, "site-bytes", "frame|patch B0 B1 B2 B3 B4",
-          "overwrites a call site (hex bytes)"},
-         CheckSiteBytes},
-        {{V::SiteCode, "site-code", "frame|patch plain|cdecl|stdcall",
-          "lays out the game's code around a call site: the call alone, or four stack "
-          "arguments pushed before it that the caller pops (cdecl) or the routine pops (stdcall)"},
-         CheckSiteCode},
-        {{V::Nest, "nest", "N",
-          "each frame executes the call at 0x53E293 N times, each from inside the routine of "
-          "the one before"},
-         CheckNest},
-        {{V::Locale, "locale", "NAME",
-          "sets the C library's locale (msvcrt's, the plug-in's too), e.g. German_Germany.1252"},
-         OneWord},
-        {{V::Load, "load", "FILE", "LoadLibrary of a file in the game folder"}, OneWord},
-        {{V::Unload, "unload", "FILE",
-          "FreeLibrary of a file load loaded: the plug-in's own unload in the middle of a game. "
-          "Hooks it left on the call sites point into freed code, so lay the sites out again "
-          "(site-code) before a frame"},
-         OneWord},
-        {{V::Fault, "fault", "",
-          "crashes the host on purpose (a write to a page that allows no access), for the "
-          "tests that show a crash inside a scenario is reported"},
-         Nothing},
-        {{V::TickCount, "tick-count", "MS",
-          "the next load's module finds GetTickCount answering MS from its start-up on (the "
-          "seed of its random numbers); the load then logs \"tick-count fixed=MS reads=N\", N "
-          "the times it asked"},
-         CheckClock},
-        {{V::Device, "device", "on|off", "the device cell holds the device, or null"}, OnOrOff},
-        {{V::Player, "player", "on|off", "FindPlayerPed finds the player, or nothing"}, OnOrOff},
-        {{V::Camera, "camera", "X Y Z [YAW [FOV]]", "metres, degrees"}, CheckCamera},
-        {{V::Projection, "projection", "camera|reject|fixed X Y",
-          "what the game's world-to-screen routine does: project through the camera "
-          "(default), reject every point, or accept every point at (X, Y)"},
-         CheckProjection},
-        {{V::Ped, "ped", "ID [at X Y Z] [health H] [armour A]",
-          "creates or changes a pedestrian (ID \"player\" is the player)"},
-         CheckPed},
-        {{V::Target, "target", "ID|none", "what the player aims at"}, OneWord},
-        {{V::Vehicle, "vehicle", "ID [at X Y Z] [health H]", "creates or changes a vehicle"},
-         CheckVehicle},
-        {{V::RemoveVehicle, "remove-vehicle", "ID", "empties its pool slot"}, OneWord},
-        {{V::PlayerVehicle, "player-vehicle", "ID|none", "the vehicle the player sits in"},
-         OneWord},
-        {{V::Pool, "pool", "on|off|slots N", "the pool cell, or the slot count it reports"},
-         CheckPool},
-        {{V::PoolArray, "pool-array", "records|flags null|on",
-          "the pool's record or flag array pointer"},
-         CheckPoolArray},
-        {{V::Clock, "clock", "MS", "sets the game clock"}, CheckClock},
-        {{V::ClockStep, "clock-step", "MS", "advance of the clock per frame (default 16)"},
-         CheckClockStep},
-        {{V::World, "world", "on|off", "draw pedestrians and vehicles, or sky and ground only"},
-         OnOrOff},
-        {{V::Scenery, "scenery", "on|off",
-          "a street with buildings under a graded sky (default off)"},
-         OnOrOff},
-        {{V::Frame, "frame", "[N]", "renders N frames, each executing the call at 0x53E293"},
-         CheckFrame},
-        {{V::Walk, "walk", "ID X Y Z N",
-          "renders N frames while the ped moves in a straight line to X Y Z, arriving in the "
-          "last one"},
-         CheckWalk},
-        {{V::Save, "save", "NAME", "saves the last frame as NAME (.png added if missing)"},
-         OneWord},
-        {{V::Record, "record", "on|off",
-          "whether later frames write their device calls (failed calls are logged either way)"},
-         OnOrOff},
-        {{V::HashFrames, "hash-frames", "on|off",
-          "whether later frames log \"pixels frame=N hash=H\", H a hash of every pixel of the "
-          "frame as presented"},
-         OnOrOff},
-        {{V::Memory, "memory", "",
-          "logs the process's private bytes, as GetProcessMemoryInfo gives them (0 under "
-          "Wine) and summed over its committed private regions"},
-         Nothing},
-        {{V::PatchEvent, "patch-event", "", "executes the call at 0x748CFB"}, Nothing},
-        {{V::Sites, "sites", "", "logs both call sites and the patched byte"}, Nothing},
-        {{V::CooperativeLevel, "cooperative-level", "ok|lost|not-reset",
-          "what TestCooperativeLevel reports"},
-         CheckCooperativeLevel},
-        {{V::Reset, "reset", "", "resets the device, as after a mode change"}, Nothing},
-        {{V::Log, "log", "TEXT", "copies TEXT into the host log"}, AnyWords},
-        {{V::Measure, "measure", "N",
-          "renders N frames unrecorded and logs the time spent in the hooked call against the "
-          "whole frame"},
-         CheckMeasure},
-    };
+    static const std::vector<CommandEntry> entries = [] {
+        using V = ScenarioVerb;
+        const std::string frames = Bounds("N", 1, kMaxFrameCount);
+        const std::string ms = Word32Bounds("MS");
+        return std::vector<CommandEntry>{
+            // The render target's size, before the first frame.
+            {{V::Size, "size", "W H"}, CheckSize, Bounds("W and H", 1, kMaxFrameSize)},
+            // The word at 0x401000 that tells the game's build, e.g. 0x16197BE9.
+            {{V::BuildWord, "build-word", "WORD"}, CheckBuildWord, Word32Bounds("WORD")},
+            // Overwrites a call site with five bytes.
+            {{V::SiteBytes, "site-bytes", "frame|patch B0 B1 B2 B3 B4"},
+             CheckSiteBytes,
+             "each B a byte in hex"},
+            // Lays out the game's code around a call site: the call alone, or four
+            // stack arguments pushed before it that the caller pops (cdecl) or the
+            // routine pops (stdcall).
+            {{V::SiteCode, "site-code", "frame|patch plain|cdecl|stdcall"}, CheckSiteCode, ""},
+            // Each frame executes the call at 0x53E293 N times, each from inside the
+            // routine of the one before.
+            {{V::Nest, "nest", "N"}, CheckNest, Bounds("N", 1, kMaxNestedCalls)},
+            // Sets the C library's locale (msvcrt's, the plug-in's too), e.g.
+            // German_Germany.1252.
+            {{V::Locale, "locale", "NAME"}, OneWord, ""},
+            // LoadLibrary of a file in the game folder.
+            {{V::Load, "load", "FILE"}, OneWord, ""},
+            // FreeLibrary of a file load loaded: the plug-in's own unload in the
+            // middle of a game. Hooks it left on the call sites point into freed
+            // code, so lay the sites out again (site-code) before a frame.
+            {{V::Unload, "unload", "FILE"}, OneWord, ""},
+            // Crashes the host on purpose (a write to a page that allows no
+            // access), for the tests that show a crash inside a scenario is reported.
+            {{V::Fault, "fault", ""}, Nothing, ""},
+            // The next load's module finds GetTickCount answering MS from its
+            // start-up on (the seed of its random numbers); the load then logs
+            // "tick-count fixed=MS reads=N", N the times it asked.
+            {{V::TickCount, "tick-count", "MS"}, Milliseconds, ms},
+            // The device cell holds the device, or null.
+            {{V::Device, "device", "on|off"}, OnOrOff, ""},
+            // FindPlayerPed finds the player, or nothing.
+            {{V::Player, "player", "on|off"}, OnOrOff, ""},
+            // Metres, degrees.
+            {{V::Camera, "camera", "X Y Z [YAW [FOV]]"}, CheckCamera, ""},
+            // What the game's world-to-screen routine does: project through the
+            // camera (default), reject every point, or accept every point at (X, Y).
+            {{V::Projection, "projection", "camera|reject|fixed X Y"}, CheckProjection, ""},
+            // Creates or changes a pedestrian (ID "player" is the player).
+            {{V::Ped, "ped", "ID [at X Y Z] [health H] [armour A]"}, CheckPed, ""},
+            // What the player aims at.
+            {{V::Target, "target", "ID|none"}, OneWord, ""},
+            // Creates or changes a vehicle.
+            {{V::Vehicle, "vehicle", "ID [at X Y Z] [health H]"}, CheckVehicle, ""},
+            // Empties its pool slot.
+            {{V::RemoveVehicle, "remove-vehicle", "ID"}, OneWord, ""},
+            // The vehicle the player sits in.
+            {{V::PlayerVehicle, "player-vehicle", "ID|none"}, OneWord, ""},
+            // The pool cell, or the slot count it reports.
+            {{V::Pool, "pool", "on|off|slots N"}, CheckPool, Bounds("N", INT32_MIN, INT32_MAX)},
+            // The pool's record or flag array pointer.
+            {{V::PoolArray, "pool-array", "records|flags null|on"}, CheckPoolArray, ""},
+            // Sets the game clock.
+            {{V::Clock, "clock", "MS"}, Milliseconds, ms},
+            // Advance of the clock per frame (default 16).
+            {{V::ClockStep, "clock-step", "MS"}, Milliseconds, ms},
+            // Draw pedestrians and vehicles, or sky and ground only.
+            {{V::World, "world", "on|off"}, OnOrOff, ""},
+            // A street with buildings under a graded sky (default off).
+            {{V::Scenery, "scenery", "on|off"}, OnOrOff, ""},
+            // Renders N frames, each executing the call at 0x53E293.
+            {{V::Frame, "frame", "[N]"}, CheckFrame, frames},
+            // Renders N frames while the ped moves in a straight line to X Y Z,
+            // arriving in the last one.
+            {{V::Walk, "walk", "ID X Y Z N"}, CheckWalk, frames},
+            // Saves the last frame as NAME (.png added if missing).
+            {{V::Save, "save", "NAME"}, OneWord, ""},
+            // Whether later frames write their device calls (failed calls are
+            // logged either way).
+            {{V::Record, "record", "on|off"}, OnOrOff, ""},
+            // Whether later frames log "pixels frame=N hash=H", H a hash of every
+            // pixel of the frame as presented.
+            {{V::HashFrames, "hash-frames", "on|off"}, OnOrOff, ""},
+            // Logs the process's private bytes, as GetProcessMemoryInfo gives them
+            // (0 under Wine) and summed over its committed private regions.
+            {{V::Memory, "memory", ""}, Nothing, ""},
+            // Executes the call at 0x748CFB.
+            {{V::PatchEvent, "patch-event", ""}, Nothing, ""},
+            // Logs both call sites and the patched byte.
+            {{V::Sites, "sites", ""}, Nothing, ""},
+            // What TestCooperativeLevel reports.
+            {{V::CooperativeLevel, "cooperative-level", "ok|lost|not-reset"},
+             CheckCooperativeLevel,
+             ""},
+            // Resets the device, as after a mode change.
+            {{V::Reset, "reset", ""}, Nothing, ""},
+            // Copies TEXT into the host log.
+            {{V::Log, "log", "TEXT"}, AnyWords, ""},
+            // Renders N frames unrecorded and logs the time spent in the hooked
+            // call against the whole frame.
+            {{V::Measure, "measure", "N"}, FrameCount, frames},
+        };
+    }();
     return entries;
+}
+
+// What a line that doesn't fit its command is told: the command's usage, and
+// the bounds of its numbers.
+std::string Takes(const CommandEntry& entry) {
+    const ScenarioCommand& command = entry.command;
+    const std::string usage = *command.usage == '\0' ? "nothing more" : command.usage;
+    return std::string(command.name) + " takes " + usage +
+           (entry.bounds.empty() ? "" : ", " + entry.bounds);
 }
 
 const CommandEntry* FindEntry(const std::string& name) {
@@ -366,9 +368,12 @@ bool ReadScenario(const std::string& text, const std::string& path, Scenario& sc
             continue;
         }
         const CommandEntry* entry = FindEntry(words[0]);
-        std::string reason =
-            entry == nullptr ? "unknown command \"" + words[0] + "\"" : entry->check(words);
-        if (reason.empty()) {
+        std::string reason;
+        if (entry == nullptr) {
+            reason = "unknown command \"" + words[0] + "\"";
+        } else if (!entry->check(words, reason)) {
+            reason = reason.empty() ? Takes(*entry) : reason;
+        } else {
             scenario.lines.push_back(ScenarioLine{number, entry->command.verb, words});
             reason = Learn(scenario.lines.back(), scenario);
         }

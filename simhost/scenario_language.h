@@ -53,11 +53,14 @@ enum class ScenarioVerb {
     Measure,
 };
 
+// A command of the language. What each one does is told beside its entry in
+// scenario_language.cpp.
 struct ScenarioCommand {
     ScenarioVerb verb;
     const char* name;
-    const char* usage;        // the words after the name: "X Y Z [YAW [FOV]]"
-    const char* description;  // what it does, in a line or two
+    // The words after the name, as a line that doesn't fit is told and as the
+    // players' scene guide shows them: "X Y Z [YAW [FOV]]"; "" for none.
+    const char* usage;
 };
 
 // Every command of the language, in the order they are described.
@@ -92,7 +95,9 @@ std::vector<std::string> ScenarioWords(const std::string& line);
 // A number word as the commands read it ("nan", "-inf" and "1e30" too).
 float ScenarioFloat(const std::string& word);
 
-// The frame size a "size" line, or the host's --size, asks for: WxH or W H.
+// A frame size, width and height as two words: a "size" line's, or the one
+// the preview hands its host process. False unless both are whole numbers
+// within the size a frame may have.
 bool ScenarioSize(const std::string& width, const std::string& height, int& w, int& h);
 
 // The name save gives a frame: NAME, with ".png" added unless it ends in it.

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "host_process.h"
+#include "game_layout.h"
 
 namespace simhost {
 namespace {
 
 constexpr float kNearPlane = 0.1f;
 constexpr float kPi = 3.14159265f;
-constexpr std::size_t kMaxPeds = 64;
 constexpr std::size_t kPoolRecordSize = 16;
+constexpr std::size_t kPedRecords = kMaxPeds + 1;  // the player and the others
 
 Scene scene;
 HostProjection hostProjection = HostProjection::kCamera;
@@ -21,7 +21,7 @@ Point3 fixedScreenPoint;
 
 // All host records live here: below 4 GiB, as every address in a 32-bit process.
 struct Arena {
-    std::uint8_t* peds = nullptr;      // kMaxPeds + 1 records, the player first
+    std::uint8_t* peds = nullptr;      // kPedRecords records, the player first
     std::uint8_t* matrices = nullptr;  // one per ped record
     std::uint8_t* pool = nullptr;
     std::uint8_t* slots = nullptr;
@@ -57,8 +57,8 @@ Scene& TheScene() { return scene; }
 bool InitScene(int width, int height, std::string& whyNot) {
     scene.width = width;
     scene.height = height;
-    const std::size_t pedBytes = (kMaxPeds + 1) * kPedRecordSize;
-    const std::size_t matrixBytes = (kMaxPeds + 1) * kMatrixSize;
+    const std::size_t pedBytes = kPedRecords * kPedRecordSize;
+    const std::size_t matrixBytes = kPedRecords * kMatrixSize;
     const std::size_t slotBytes = kMaxPoolSlots * kVehicleRecordStride;
     const std::size_t total = pedBytes + matrixBytes + kPoolRecordSize + slotBytes + kMaxPoolSlots;
     auto* memory = static_cast<std::uint8_t*>(
@@ -103,19 +103,19 @@ PedState* FindPed(const std::string& id) {
     return nullptr;
 }
 
-PedState& PedById(const std::string& id) {
+PedState* PedById(const std::string& id) {
     if (PedState* existing = FindPed(id)) {
-        return *existing;
+        return existing;
     }
-    if (scene.peds.size() >= kMaxPeds) {
-        return scene.peds.back();
+    if (scene.peds.size() + 1 >= kPedRecords) {
+        return nullptr;
     }
     PedState ped;
     ped.id = id;
     ped.record = PedRecordAt(scene.peds.size() + 1);
     scene.peds.push_back(ped);
     WritePed(scene.peds.back());
-    return scene.peds.back();
+    return &scene.peds.back();
 }
 
 void WritePed(const PedState& ped) {
@@ -148,27 +148,24 @@ VehicleState* FindVehicle(const std::string& id) {
     return nullptr;
 }
 
-VehicleState& VehicleById(const std::string& id) {
+VehicleState* VehicleById(const std::string& id) {
     if (VehicleState* existing = FindVehicle(id)) {
-        return *existing;
+        return existing;
     }
-    VehicleState vehicle;
-    vehicle.id = id;
     for (int slot = 0; slot < kMaxPoolSlots; ++slot) {
         if ((arena.flags[slot] & 0x80) != 0) {
+            VehicleState vehicle;
+            vehicle.id = id;
             vehicle.slot = slot;
-            break;
+            scene.vehicles.push_back(vehicle);
+            WriteVehicle(scene.vehicles.back());
+            return &scene.vehicles.back();
         }
     }
-    scene.vehicles.push_back(vehicle);
-    WriteVehicle(scene.vehicles.back());
-    return scene.vehicles.back();
+    return nullptr;
 }
 
 void WriteVehicle(const VehicleState& vehicle) {
-    if (vehicle.slot < 0) {
-        return;
-    }
     std::uint8_t* record = VehicleRecord(vehicle.slot);
     Put<std::uint32_t>(record, kEntityMatrix, 0);
     Put(record, kEntityPosition, vehicle.position);
@@ -179,9 +176,7 @@ void WriteVehicle(const VehicleState& vehicle) {
 void RemoveVehicle(const std::string& id) {
     for (auto it = scene.vehicles.begin(); it != scene.vehicles.end(); ++it) {
         if (it->id == id) {
-            if (it->slot >= 0) {
-                arena.flags[it->slot] = 0x80;
-            }
+            arena.flags[it->slot] = 0x80;
             scene.vehicles.erase(it);
             return;
         }

@@ -34,7 +34,7 @@ struct VehicleState {
     std::string id;
     Point3 position;
     float health = 1000.0f;
-    int slot = -1;
+    int slot = 0;  // in the pool
 };
 
 struct Scene {
@@ -51,6 +51,7 @@ struct Scene {
     std::uint32_t groundColor = 0xFF4B5A3C;
 };
 
+inline constexpr int kMaxPeds = 64;  // besides the player
 inline constexpr int kMaxPoolSlots = 200;
 
 Scene& TheScene();
@@ -60,13 +61,17 @@ Scene& TheScene();
 bool InitScene(int width, int height, std::string& whyNot);
 
 void SetCamera(const Camera& camera);
-PedState& PedById(const std::string& id);  // creates a ped at the origin if new
+// The ped with that id; a new one at the origin when there is none yet, or
+// null when the scene already holds kMaxPeds.
+PedState* PedById(const std::string& id);
 PedState* FindPed(const std::string& id);
 void WritePed(const PedState& ped);
 void SetPlayerTarget(const std::uint8_t* targetRecord);
 void SetPlayerVehicle(const std::string& vehicleId);  // "" for none
 
-VehicleState& VehicleById(const std::string& id);  // takes the first empty slot if new
+// The vehicle with that id; a new one in the first empty slot when there is
+// none yet, or null when no slot is empty.
+VehicleState* VehicleById(const std::string& id);
 VehicleState* FindVehicle(const std::string& id);
 void WriteVehicle(const VehicleState& vehicle);
 void RemoveVehicle(const std::string& id);  // marks its slot empty

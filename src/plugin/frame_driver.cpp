@@ -7,6 +7,7 @@
 #include "popups/popup_text.h"
 #include "render/draw2d.h"
 #include "render/health_bar.h"
+#include "screen/projection.h"
 #include "settings/settings.h"
 #include "vehicles/vehicle_tracker.h"
 

@@ -10,6 +10,7 @@
 #include "plugin/frame_driver.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "settings/settings_path.h"
 
 namespace lumora {
 

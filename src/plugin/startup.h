@@ -3,7 +3,6 @@
 // end of the library's static initialisation, does all the plug-in's setting
 // up; afterwards only the two host-event callbacks run.
 #include <string>
-#include <string_view>
 
 #include "platform/call_hook.h"
 
@@ -11,12 +10,6 @@ namespace lumora {
 
 // The settings file beside the plug-in: set once by the start-up.
 extern std::string SettingsFilePath;
-
-// The settings file's path for a module path: the file name's last dot and
-// what follows it give way to ".ini"; a file name without a dot gets ".ini"
-// appended. C:\Games\overlay.asi -> C:\Games\overlay.ini,
-// C:\My.Games\overlay -> C:\My.Games\overlay.ini.
-std::string SettingsPathForModule(std::string_view modulePath);
 
 // The steps of the start-up that reach outside the plug-in, so a test can
 // watch their order.

@@ -7,7 +7,7 @@
 #include "base/common.h"
 #include "base/static_init.h"
 #include "popups/popup_store.h"
-#include "render/draw2d.h"
+#include "screen/projection.h"
 #include "settings/settings.h"
 
 namespace lumora {

@@ -2,6 +2,7 @@
 // the exit status and the report lines lumora-check must give for it, run
 // through the native program from the fixtures' folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -132,6 +133,11 @@ class NoReport : public testing::TestWithParam<NoReportCase> {};
 TEST_P(NoReport, ExitsTwoWithOneLine) {
     const lumora::test::TempDir folder;
     std::filesystem::create_directory(folder.File("folder.ini"));
+    mkfifo(folder.File("pipe.ini").c_str(), 0644);
+    std::filesystem::create_symlink("/dev/zero", folder.File("zero.ini"));
+    std::filesystem::create_symlink("loop.ini", folder.File("loop.ini"));
+    folder.Write("huge.ini", "[HealthBar]\r\n");
+    std::filesystem::resize_file(folder.File("huge.ini"), 17u << 20);
     const CheckRun run = RunIn(folder.File(""), Program(), GetParam().args);
     EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
     EXPECT_EQ(run.err, std::string(GetParam().err) + "\n");
@@ -144,6 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
         NoReportCase{"NoLumoraIniHere", {}, "lumora-check: Lumora.ini: no such file"},
         NoReportCase{"MissingFile", {"other.ini"}, "lumora-check: other.ini: no such file"},
         NoReportCase{"Folder", {"folder.ini"}, "lumora-check: folder.ini: is a folder, not a file"},
+        // Read, these would hang the checker or feed it without end.
+        NoReportCase{
+            "Pipe", {"pipe.ini"}, "lumora-check: pipe.ini: is a named pipe (FIFO), not a file"},
+        NoReportCase{"Device", {"zero.ini"}, "lumora-check: zero.ini: is a device, not a file"},
+        NoReportCase{"LinkLoop",
+                     {"loop.ini"},
+                     "lumora-check: loop.ini: is a link that leads back to itself (a loop of "
+                     "links)"},
+        NoReportCase{"Huge",
+                     {"huge.ini"},
+                     "lumora-check: huge.ini: is 17 MB, more than lumora-check reads of a "
+                     "settings file (16 MB)"},
         NoReportCase{"UnknownOption",
                      {"--verbose"},
                      "lumora-check: unknown option --verbose (lumora-check --help lists them)"},

@@ -1,5 +1,7 @@
 #include "check/game_cases.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 
@@ -17,12 +19,47 @@ const std::uint32_t kFirstBuild = lumora::kHostBuildWords[0];
 const std::uint32_t kSecondBuild = lumora::kHostBuildWords[1];
 constexpr std::uint32_t kOtherBuild = 0x12345678;
 
-// A loader names the files it loads.
-std::string LoaderDll() {
+std::string LoaderDll() { return AsiLoaderDll(); }
+
+// A DLL that names .asi files, as a loader does, but none lumora-check knows.
+std::string UnknownLoaderDll() {
     TinyPe pe;
     pe.dll = true;
-    pe.sections.push_back({0x1000, 0x1000, std::string("scripts\\*.asi\0*.asi\0", 20)});
+    pe.sections.push_back({0x1000, 0x1000, std::string("mods\\*.asi\0", 11)});
     return BuildPe(pe);
+}
+
+// A build of the plug-in whose headers are followed by nothing but zeros.
+std::string PluginOfZeros() {
+    std::string bytes = PluginDll("1.2.3");
+    std::fill(bytes.begin() + 0x200, bytes.end(), '\0');
+    return bytes;
+}
+
+// The plug-in with 2,000 sections and 900 imports of long names: costly to
+// read when each byte of a name looks through every section.
+std::string PluginOfManySections() {
+    TinyPe pe;
+    pe.imageBase = 0x10000000;
+    pe.dll = true;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        pe.sections.push_back({0x1000 + i * 0x10, 0x10, ""});
+    }
+    for (int i = 0; i < 900; ++i) {
+        pe.imports.push_back(std::string(70, 'x') + std::to_string(1000 + i) + ".dll");
+    }
+    pe.versionStrings = {{"FileVersion", "1.2.3"}, {"OriginalFilename", "Lumora.asi"}};
+    return BuildPe(pe);
+}
+
+FixtureFile Pipe(const std::string& path) { return {path, "", FixtureKind::Pipe}; }
+
+FixtureFile Link(const std::string& path, const std::string& to) {
+    return {path, to, FixtureKind::Link};
+}
+
+FixtureFile Large(const std::string& path, const std::string& bytes, std::uint64_t size) {
+    return {path, bytes, FixtureKind::Large, size};
 }
 
 // A DLL that loads no plug-ins: the game's own vorbisFile.dll, a graphics
@@ -119,8 +156,9 @@ const std::vector<GameCase>& GameCases() {
          Game(),
          {"Lumora in the game folder {game}",
           "  gta_sa.exe    GTA San Andreas 1.0 (word 0x53EC8B55 at 0x401000): Lumora hooks into it",
-          "  ASI loader    vorbisFile.dll", "  Lumora        Lumora.asi, version 1.2.3",
-          "    settings    Lumora.ini",
+          "  ASI loader    vorbisFile.dll, Ultimate ASI Loader: reads the game folder, scripts and "
+          "plugins",
+          "  Lumora        Lumora.asi, version 1.2.3", "    settings    Lumora.ini",
           "    needs       KERNEL32.dll, msvcrt.dll, d3d9.dll, d3dx9_43.dll: not checked here",
           "Lumora.ini: the settings Lumora will use",
           "Lumora.ini: no problems: the plug-in reads the file as written",
@@ -194,7 +232,8 @@ const std::vector<GameCase>& GameCases() {
          1},
         {"LoaderAsDinput8",
          Game({{"dinput8.dll", LoaderDll()}}, {"vorbisFile.dll", "vorbisHooked.dll"}),
-         {"  ASI loader    dinput8.dll"},
+         {"  ASI loader    dinput8.dll, Ultimate ASI Loader: reads the game folder, scripts and "
+          "plugins"},
          {kDllsNotChecked},
          0},
         {"TheGamesOwnVorbisFile",
@@ -255,18 +294,122 @@ const std::vector<GameCase>& GameCases() {
         {"DisabledCopyOnly",
          Game({{"Lumora.asi.bak", PluginDll("1.2.3")}}, {"Lumora.asi"}),
          {"  Lumora        Lumora.asi.bak, version 1.2.3: not loaded, its name doesn't end in .asi",
-          "  Lumora        not found in the game folder, scripts or plugins"},
+          "  Lumora        none loaded from the game folder, scripts or plugins"},
          {{"copy-not-loaded", "Lumora.asi.bak"}, {"no-plugin", "{game}"}},
          1},
         {"NoPlugin",
          Game({}, {"Lumora.asi"}),
-         {"  Lumora        not found in the game folder, scripts or plugins"},
+         {"  Lumora        none loaded from the game folder, scripts or plugins"},
          {{"no-plugin", "{game}"}},
          1},
         {"BuildWithoutVersionResource",
          Game({{"Lumora.asi", UnversionedPlugin()}}),
-         {"  Lumora        Lumora.asi, version unknown",
+         {"  Lumora        Lumora.asi, version unknown, can't be told to be Lumora",
           "    needs       KERNEL32.dll, d3dx9_43.dll: not checked here"},
+         {{"plugin-unidentified", "Lumora.asi"}, kDllsNotChecked},
+         1,
+         {"--game"},
+         ".",
+         {"can't be told to be Lumora"}},
+        {"PluginCutShort",
+         Game({{"Lumora.asi", PluginDll("1.2.3").substr(0, 0x900)}}),
+         {"  Lumora        Lumora.asi: damaged or incomplete",
+          "  Lumora        none loaded from the game folder, scripts or plugins"},
+         {{"plugin-damaged", "Lumora.asi"}},
+         1,
+         {"--game"},
+         ".",
+         {"ends 256 bytes before the end of its data", "download Lumora again"}},
+        {"PluginOfZerosAfterItsHeaders",
+         Game({{"Lumora.asi", PluginOfZeros()}}),
+         {"  Lumora        Lumora.asi: damaged or incomplete"},
+         {{"plugin-damaged", "Lumora.asi"}},
+         1,
+         {"--game"},
+         ".",
+         {"its import table is missing or broken"}},
+        {"WebPageAsThePlugin",
+         Game({{"Lumora.asi", "<!DOCTYPE html>\n<html><head><title>404 Not Found</title>"}}),
+         {"  Lumora        Lumora.asi: not a Windows DLL"},
+         {{"plugin-not-a-dll", "Lumora.asi"}},
+         1,
+         {"--game"},
+         ".",
+         {"it is a web page", "download Lumora again"}},
+        {"AnotherProgramAsThePlugin",
+         Game({{"Lumora.asi", OtherModAsi()}}),
+         {"  Lumora        Lumora.asi: not Lumora"},
+         {{"plugin-other-dll", "Lumora.asi"}},
+         1,
+         {"--game"},
+         ".",
+         {"another program's DLL: Other"}},
+        {"PluginOfManySections",
+         Game({{"Lumora.asi", PluginOfManySections()}}),
+         {"  Lumora        Lumora.asi, version 1.2.3"},
+         {kDllsNotChecked},
+         0},
+        {"PluginUnreadable",
+         Game(),
+         {"  Lumora        Lumora.asi: can't be read (permission denied)"},
+         {{"plugin-unreadable", "Lumora.asi"}},
+         1,
+         {"--game"},
+         ".",
+         {"Lumora is here, but Lumora.asi can't be read (permission denied)"},
+         "",
+         false,
+         "Lumora.asi"},
+        {"ScriptsUnreadable",
+         Game({{"scripts/Lumora.asi", PluginDll("1.2.3")}, {"scripts/Lumora.ini", kDefaultIni}},
+              {"Lumora.asi", "Lumora.ini"}),
+         {"  Lumora        none loaded from the game folder, scripts or plugins"},
+         {{"folder-unreadable", "scripts"}, {"no-plugin", "{game}"}},
+         1,
+         {"--game"},
+         ".",
+         {"this folder can't be read (permission denied)"},
+         "",
+         false,
+         "scripts"},
+        {"PluginsLinkToTheGameFolder",
+         Game({Link("plugins", ".")}),
+         {"  Lumora        Lumora.asi, version 1.2.3",
+          "{game}: everything is in place: Lumora should show in the game"},
+         {kDllsNotChecked},
+         0},
+        {"LongExecutableName",
+         Game({{"gta_sa_compact.exe", GameExecutable(kFirstBuild)}}, {"gta_sa.exe"}),
+         {"  gta_sa_compact.exe",
+          "                GTA San Andreas 1.0, renamed (word 0x53EC8B55 at 0x401000): Lumora "
+          "hooks into it"},
+         {kDllsNotChecked},
+         0},
+        {"SilentsLoaderDoesntReadPlugins",
+         Game({{"vorbisFile.dll", OtherDll()},
+               {"plugins/Lumora.asi", PluginDll("1.2.3")},
+               {"plugins/Lumora.ini", kDefaultIni}},
+              {"Lumora.asi", "Lumora.ini"}),
+         {"  ASI loader    vorbisFile.dll, Silent's ASI Loader: reads the game folder and scripts",
+          "  Lumora        plugins/Lumora.asi, version 1.2.3: not loaded, Silent's ASI Loader "
+          "(vorbisFile.dll)"},
+         {{"copy-not-loaded", "plugins/Lumora.asi"}, {"no-plugin", "{game}"}},
+         1,
+         {"--game"},
+         ".",
+         {"loads plug-ins from the game folder and scripts, not from plugins"}},
+        {"UnknownLoader",
+         Game({{"dinput8.dll", UnknownLoaderDll()}}, {"vorbisFile.dll", "vorbisHooked.dll"}),
+         {"  ASI loader    dinput8.dll, a loader lumora-check doesn't know"},
+         {{"loader-unknown", "dinput8.dll"}, kDllsNotChecked},
+         1,
+         {"--game"},
+         ".",
+         {"which folders it loads plug-ins from isn't known"}},
+        {"HugeExecutable",
+         Game({Large("gta_sa.exe", GameExecutable(kFirstBuild), 300u << 20)}),
+         {"  gta_sa.exe    GTA San Andreas 1.0 (word 0x53EC8B55 at 0x401000): Lumora hooks into it",
+          "{game}: everything is in place: Lumora should show in the game"},
          {kDllsNotChecked},
          0},
         {"NoSettingsYet",
@@ -282,6 +425,59 @@ const std::vector<GameCase>& GameCases() {
           "Lumora.ini: 1 warning, 0 infos: the plug-in doesn't do all that the file says"},
          {kDllsNotChecked},
          1},
+        {"SettingsSavedByNotepad",
+         Game({{"Lumora.ini.txt", kDefaultIni}}, {"Lumora.ini"}),
+         {"    settings    Lumora.ini, not there yet"},
+         {{"settings-missing", "Lumora.ini"},
+          {"settings-as-txt", "Lumora.ini.txt"},
+          kDllsNotChecked},
+         1,
+         {"--game"},
+         ".",
+         {"Lumora reads Lumora.ini", "rename this file to Lumora.ini"}},
+        {"SettingsOfARenamedCopyAsTxt",
+         Game({{"Bars.asi", PluginDll("1.2.3")},
+               {"Bars.ini", kDefaultIni},
+               {"Bars.txt", kDefaultIni}},
+              {"Lumora.asi", "Lumora.ini"}),
+         {"    settings    Bars.ini"},
+         {{"settings-as-txt", "Bars.txt"}, {"dlls-not-checked", "Bars.asi"}},
+         1,
+         {"--game"},
+         ".",
+         {"make your changes in Bars.ini, which Lumora reads"}},
+        {"SettingsArePipe",
+         Game({Pipe("Lumora.ini")}),
+         {"    settings    Lumora.ini"},
+         {{"settings-unreadable", "Lumora.ini"}, kDllsNotChecked},
+         1,
+         {"--game"},
+         ".",
+         {"it is a named pipe (FIFO), not a file"}},
+        {"SettingsAreADevice",
+         Game({Link("Lumora.ini", "/dev/zero")}),
+         {"    settings    Lumora.ini"},
+         {{"settings-unreadable", "Lumora.ini"}, kDllsNotChecked},
+         1,
+         {"--game"},
+         ".",
+         {"it is a device, not a file"}},
+        {"SettingsAreALinkLoop",
+         Game({Link("Lumora.ini", "Lumora.ini")}),
+         {"    settings    Lumora.ini"},
+         {{"settings-unreadable", "Lumora.ini"}, kDllsNotChecked},
+         1,
+         {"--game"},
+         ".",
+         {"a loop of links"}},
+        {"HugeSettings",
+         Game({Large("Lumora.ini", kDefaultIni, 20u << 20)}),
+         {"    settings    Lumora.ini"},
+         {{"settings-too-large", "Lumora.ini"}, kDllsNotChecked},
+         1,
+         {"--game"},
+         ".",
+         {"this settings file is 20 MB"}},
         {"SettingsFileIsAFolder",
          Game({{"Lumora.ini/", ""}}, {"Lumora.ini"}),
          {"    settings    Lumora.ini"},
@@ -349,6 +545,28 @@ const std::vector<GameCase>& GameCases() {
     return cases;
 }
 
+void LayOut(const fs::path& path, const FixtureFile& file) {
+    fs::create_directories(path.parent_path());
+    switch (file.kind) {
+        case FixtureKind::File:
+            std::ofstream(path, std::ios::binary) << file.bytes;
+            break;
+        case FixtureKind::Pipe:
+            mkfifo(path.c_str(), 0644);
+            break;
+        case FixtureKind::Link:
+            fs::create_symlink(file.bytes, path);
+            break;
+        case FixtureKind::Large:
+            // A hole after the bytes: the size without the disk space.
+            std::ofstream(path, std::ios::binary) << file.bytes;
+            fs::resize_file(path, file.size);
+            break;
+    }
+}
+
+bool RunsUnprivileged(const GameCase& c) { return !c.readOnly.empty() || !c.unreadable.empty(); }
+
 LaidOutGame::LaidOutGame(const GameCase& c) : case_(c) {
     root_ = fs::path(folder_.File(""));
     rootText_ = root_.relative_path().lexically_normal().string();
@@ -360,23 +578,27 @@ LaidOutGame::LaidOutGame(const GameCase& c) : case_(c) {
         if (file.path.back() == '/') {
             fs::create_directories(path);
         } else {
-            fs::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << file.bytes;
+            LayOut(path, file);
         }
     }
     game_ = (root_ / c.gameFolder).lexically_normal();
     if (game_.filename().empty()) {
         game_ = game_.parent_path();
     }
-    if (!c.readOnly.empty()) {
-        // Another user reads the fixture, for whom the folder is read-only:
-        // root may write anywhere.
+    if (RunsUnprivileged(c)) {
+        // Another user reads the fixture, for whom the folder is read-only
+        // or the file unreadable: root may read and write anywhere.
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
+    }
+    if (!c.readOnly.empty()) {
         fs::permissions(root_ / c.readOnly,
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
+    }
+    if (!c.unreadable.empty()) {
+        fs::permissions(root_ / c.unreadable, fs::perms::none);
     }
     before_ = FolderSnapshot(root_);
 }
@@ -384,6 +606,9 @@ LaidOutGame::LaidOutGame(const GameCase& c) : case_(c) {
 LaidOutGame::~LaidOutGame() {
     if (!case_.readOnly.empty()) {
         fs::permissions(root_ / case_.readOnly, fs::perms::owner_write, fs::perm_options::add);
+    }
+    if (!case_.unreadable.empty()) {
+        fs::permissions(root_ / case_.unreadable, fs::perms::owner_all);
     }
 }
 

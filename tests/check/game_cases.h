@@ -3,6 +3,7 @@
 // tiny files (check/tiny_pe.h) beside the report lines, the findings and the
 // exit status the program must give for it. The native program runs over all
 // of it; the Windows program, under Wine, over some of it.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -15,10 +16,16 @@
 namespace check::test {
 
 // A file of a fixture: its path from the fixture's root, with '/' between
-// folders, and its bytes. A path that ends in '/' is a folder.
+// folders, and its bytes. A path that ends in '/' is a folder. The kinds a
+// player's folder may hold besides: a named pipe, a link (bytes: where it
+// leads), and a large file whose bytes are followed by a hole up to size.
+enum class FixtureKind { File, Pipe, Link, Large };
+
 struct FixtureFile {
     std::string path;
     std::string bytes;
+    FixtureKind kind = FixtureKind::File;
+    std::uint64_t size = 0;  // Large: the file's size
 };
 using Files = std::vector<FixtureFile>;
 
@@ -35,6 +42,7 @@ struct GameCase {
     std::vector<std::string> mentions{};  // texts some message or note holds
     std::string readOnly{};               // a folder made read-only
     bool programFiles = false;            // the environment names pf/ and local/
+    std::string unreadable{};             // a file or folder made unreadable
 };
 
 void PrintTo(const GameCase& c, std::ostream* os);
@@ -43,6 +51,9 @@ const std::vector<GameCase>& GameCases();
 
 // The files of the case where all is well, for tests of their own.
 Files WellInstalledGame();
+
+// Whether the case is run as another user than root, who may read anything.
+bool RunsUnprivileged(const GameCase& c);
 
 // A case's files laid out in a folder of their own, the read-only folder
 // made so; removed again with everything in it.

@@ -32,7 +32,7 @@ protected:
         const GameCase& c = GetParam();
         std::string command = "exec " + game_.Environment();
         std::string program = LUMORA_CHECK_EXE;
-        if (!c.readOnly.empty() && geteuid() == 0) {
+        if (RunsUnprivileged(c) && geteuid() == 0) {
             command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
             program = UnprivilegedCopy();
         }

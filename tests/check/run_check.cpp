@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <string_view>
 
 namespace check::test {
 
@@ -34,11 +37,53 @@ std::string FirstMissingLine(const std::vector<std::string>& expected,
     return {};
 }
 
+namespace {
+
+// A file's bytes, or for a large one its size and a hash of them.
+std::string ContentOf(const std::filesystem::path& file) {
+    constexpr std::uintmax_t kWhole = 1u << 20;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (size <= kWhole) {
+        return lumora::test::TempDir::Read(file.string());
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string block(1 << 16, '\0');
+    std::size_t hash = 0;
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        hash = hash * 31 + std::hash<std::string_view>()(std::string_view(
+                               block.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    std::string text = "<";
+    text += std::to_string(size);
+    return text + " bytes, hash " + std::to_string(hash) + ">";
+}
+
+}  // namespace
+
 std::map<std::string, std::string> FolderSnapshot(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
     std::map<std::string, std::string> tree;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        tree[entry.path().lexically_relative(root).string()] =
-            entry.is_directory() ? "<folder>" : lumora::test::TempDir::Read(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        // Links, pipes and devices are described, never followed or read.
+        const fs::file_status status = entry.symlink_status();
+        std::string& what = tree[entry.path().lexically_relative(root).string()];
+        what = "<";
+        what += std::to_string(static_cast<int>(status.permissions()));
+        what += "> ";
+        switch (status.type()) {
+            case fs::file_type::directory:
+                what += "<folder>";
+                break;
+            case fs::file_type::symlink:
+                what += "<link to " + fs::read_symlink(entry.path()).string() + ">";
+                break;
+            case fs::file_type::regular:
+                what += ContentOf(entry.path());
+                break;
+            default:
+                what += "<type " + std::to_string(static_cast<int>(status.type())) + ">";
+        }
     }
     return tree;
 }

@@ -32,12 +32,14 @@ inline std::string Quoted(const std::string& text) {
 inline CheckRun RunIn(const std::string& folder, const std::string& command,
                       const std::vector<std::string>& args) {
     const lumora::test::TempDir logs;
-    std::string line = "cd " + Quoted(folder) + " && " + command;
+    std::string line = std::string("cd ") + Quoted(folder) + " && " + command;
     for (const std::string& arg : args) {
-        line += " " + Quoted(arg);
+        line += ' ';
+        line += Quoted(arg);
     }
-    line += " </dev/null >" + Quoted(logs.File("out")) + " 2>" + Quoted(logs.File("err"));
-    const int status = std::system(("sh -c " + Quoted(line)).c_str());
+    line +=
+        std::string(" </dev/null >") + Quoted(logs.File("out")) + " 2>" + Quoted(logs.File("err"));
+    const int status = std::system((std::string("sh -c ") + Quoted(line)).c_str());
     return CheckRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                     lumora::test::TempDir::Read(logs.File("out")),
                     lumora::test::TempDir::Read(logs.File("err"))};

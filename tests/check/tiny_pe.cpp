@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::uint32_t kFileAlignment = 0x200;
 constexpr std::uint32_t kSectionAlignment = 0x1000;
-constexpr std::uint32_t kHeadersSize = 0x200;
 constexpr std::uint32_t kOptionalHeaderSize = 224;  // the 32-bit layout with 16 tables
 
 std::string HalfBytes(std::uint16_t half) {
@@ -115,8 +114,11 @@ std::string BuildPe(const TinyPe& pe) {
     std::uint32_t imports = 0;
     if (!pe.imports.empty()) {
         imports = next;
-        sections.push_back({next, kSectionAlignment, ImportSection(pe.imports, next)});
-        next += kSectionAlignment;
+        const std::string data = ImportSection(pe.imports, next);
+        const std::uint32_t size =
+            AlignedUp(static_cast<std::uint32_t>(data.size()), kSectionAlignment);
+        sections.push_back({next, size, data});
+        next += size;
     }
     std::uint32_t resources = 0;
     std::uint32_t resourcesSize = 0;
@@ -128,7 +130,10 @@ std::string BuildPe(const TinyPe& pe) {
         next += AlignedUp(resourcesSize, kSectionAlignment);
     }
 
-    std::string file(kHeadersSize, '\0');
+    const std::uint32_t headersSize = AlignedUp(
+        static_cast<std::uint32_t>(0x44 + 20 + kOptionalHeaderSize + sections.size() * 40),
+        kFileAlignment);
+    std::string file(headersSize, '\0');
     Put(file, 0, "MZ");
     Put(file, 0x3C, WordBytes(0x40));
     Put(file, 0x40, std::string("PE\0\0", 4));
@@ -143,7 +148,7 @@ std::string BuildPe(const TinyPe& pe) {
     Put(file, optional + 32, WordBytes(kSectionAlignment));
     Put(file, optional + 36, WordBytes(kFileAlignment));
     Put(file, optional + 56, WordBytes(next));
-    Put(file, optional + 60, WordBytes(kHeadersSize));
+    Put(file, optional + 60, WordBytes(headersSize));
     Put(file, optional + 92, WordBytes(16));
     Put(file, optional + 96 + 8, WordBytes(imports));
     Put(file, optional + 96 + 12, WordBytes(imports != 0 ? 20 * (pe.imports.size() + 1) : 0));
@@ -170,6 +175,14 @@ std::string BuildPe(const TinyPe& pe) {
 std::string GameExecutable(std::uint32_t word) {
     TinyPe pe;
     pe.sections.push_back({0x1000, 0x1000, WordBytes(word) + "\xC3"});
+    return BuildPe(pe);
+}
+
+std::string AsiLoaderDll() {
+    TinyPe pe;
+    pe.dll = true;
+    pe.sections.push_back(
+        {0x1000, 0x1000, std::string("Ultimate ASI Loader\0scripts\\*.asi\0*.asi\0", 40)});
     return BuildPe(pe);
 }
 

@@ -35,6 +35,10 @@ std::string PluginDll(const std::string& version,
                       const std::vector<std::string>& imports = {"KERNEL32.dll", "msvcrt.dll",
                                                                  "d3d9.dll", "d3dx9_43.dll"});
 
+// An ASI loader as lumora-check knows it: Ultimate ASI Loader, by its name
+// in its bytes, naming the .asi files it loads.
+std::string AsiLoaderDll();
+
 // Little-endian bytes of a 32-bit word.
 std::string WordBytes(std::uint32_t word);
 

@@ -11,14 +11,18 @@
 // of the game table gives the findings the table asks for.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "check/game_cases.h"
 #include "check/run_check.h"
 #include "check/tiny_pe.h"
 #include "game/game_facts.h"
 #include "settings/settings_file.h"
+#include "support/folder_lock.h"
 
 namespace check::test {
 namespace {
@@ -29,11 +33,13 @@ std::string WithoutCarriageReturns(std::string text) {
 }
 
 // lumora-check.exe run in folder with args; extraOverrides are added to
-// Wine's DLL overrides for this run alone.
+// Wine's DLL overrides for this run alone; shellFirst runs in the shell
+// before Wine starts.
 CheckRun RunUnderWine(const std::string& folder, const std::vector<std::string>& args,
-                      const std::string& extraOverrides = "") {
+                      const std::string& extraOverrides = "", const std::string& shellFirst = "") {
     const lumora::test::TempDir status;
-    std::string command = ". " + Quoted(std::string(LUMORA_WINE_SESSION_DIR) + "/env") + " && ";
+    std::string command =
+        shellFirst + ". " + Quoted(std::string(LUMORA_WINE_SESSION_DIR) + "/env") + " && ";
     if (!extraOverrides.empty()) {
         command += "WINEDLLOVERRIDES=\"$WINEDLLOVERRIDES;" + extraOverrides + "\" ";
     }
@@ -90,11 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Check, WindowsProgram,
 class GameFolder : public testing::Test {
 protected:
     void SetUp() override {
-        TinyPe loader;
-        loader.dll = true;
-        loader.sections.push_back({0x1000, 0x1000, std::string("scripts\\*.asi\0", 14)});
         folder_.Write("gta_sa.exe", GameExecutable(lumora::kHostBuildWords[0]));
-        folder_.Write("vorbisFile.dll", BuildPe(loader));
+        folder_.Write("vorbisFile.dll", AsiLoaderDll());
         folder_.Write("Lumora.asi",
                       lumora::test::TempDir::Read(LUMORA_WIN32_BUILD_DIR "/src/Lumora.asi"));
         folder_.Write("Lumora.ini", std::string(lumora::DefaultSettingsText));
@@ -210,13 +213,90 @@ TEST_P(WindowsGameFixture, FindsWhatTheTableSays) {
 }
 
 // A build the plug-in doesn't hook into, two copies, a settings file beside
-// the game while the plug-in is in scripts, and a folder Wine finds
-// read-only from its access list.
+// the game while the plug-in is in scripts, a folder Wine finds read-only
+// from its access list, a plug-in cut short, a web page by its name, and a
+// settings file Notepad named.
 INSTANTIATE_TEST_SUITE_P(Check, WindowsGameFixture,
                          testing::Values("OtherBuild", "PluginTwice",
-                                         "SettingsBesideTheGameNotThePlugin", "ReadOnlyFolder"),
+                                         "SettingsBesideTheGameNotThePlugin", "ReadOnlyFolder",
+                                         "PluginCutShort", "WebPageAsThePlugin",
+                                         "SettingsSavedByNotepad"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
+                         });
+
+// --fix under Wine: the repairs the native program makes, saved through
+// MoveFileExW beside a backup; a second run changes nothing.
+TEST(WindowsProgramFix, RepairsAsTheNativeProgramDoes) {
+    const lumora::test::TempDir folder;
+    const std::string original =
+        lumora::test::TempDir::Read(LUMORA_CHECK_FIXES_DIR "/readme-example.ini");
+    folder.Write("Lumora.ini", original);
+    const CheckRun run = RunUnderWine(folder.File(""), {"--fix"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(lumora::test::TempDir::Read(folder.File("Lumora.ini")),
+              lumora::test::TempDir::Read(LUMORA_CHECK_FIXES_DIR "/readme-example.fixed"));
+    EXPECT_EQ(lumora::test::TempDir::Read(folder.File("Lumora.ini.bak")), original);
+    EXPECT_NE(run.out.find("Lumora.ini: saved with 4 fixes; the original is in Lumora.ini.bak\n"),
+              std::string::npos)
+        << run.out;
+
+    const auto before = FolderSnapshot(folder.File(""));
+    const CheckRun again = RunUnderWine(folder.File(""), {"--fix"});
+    EXPECT_EQ(again.exitCode, 1) << again.err;
+    EXPECT_NE(again.out.find("nothing to fix for certain; the file is unchanged"),
+              std::string::npos)
+        << again.out;
+    EXPECT_EQ(FolderSnapshot(folder.File("")), before);
+}
+
+enum class SaveBlock { kReadOnlyFile, kReadOnlyFolder, kDiskFillsUp };
+
+class WindowsProgramCantSave : public testing::TestWithParam<SaveBlock> {};
+
+// The original byte for byte, no file left behind, one line and exit 2.
+TEST_P(WindowsProgramCantSave, LeavesTheOriginalAsItWas) {
+    const lumora::test::TempDir folder;
+    // Longer than the file size the disk allows below.
+    const std::string original =
+        lumora::test::TempDir::Read(LUMORA_CHECK_FIXES_DIR "/readme-example.ini") + "; " +
+        std::string(4000, '-') + "\r\n";
+    const std::string path = folder.Write("Lumora.ini", original);
+    std::optional<lumora::test::FolderLock> lock;
+    std::string shellFirst;
+    switch (GetParam()) {
+        case SaveBlock::kReadOnlyFile:
+            chmod(path.c_str(), 0444);
+            break;
+        case SaveBlock::kReadOnlyFolder:
+            lock.emplace(folder.File(""));
+            ASSERT_TRUE(lock->held());
+            break;
+        case SaveBlock::kDiskFillsUp:
+            // Files may grow to 2 KiB: the write fails part of the way.
+            shellFirst = "trap '' XFSZ; ulimit -f 4; ";
+            break;
+    }
+    const CheckRun run = RunUnderWine(folder.File(""), {"--fix"}, "", shellFirst);
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    const std::string why = GetParam() == SaveBlock::kReadOnlyFile ? "the file is read-only"
+                            : GetParam() == SaveBlock::kReadOnlyFolder
+                                ? "can't create a new file"
+                                : "writing a new file failed";
+    EXPECT_EQ(run.err.rfind("lumora-check: Lumora.ini: can't be saved: " + why, 0), 0u) << run.err;
+    EXPECT_EQ(SplitLines(WithoutCarriageReturns(run.err)).size(), 1u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(lumora::test::TempDir::Read(path), original);
+    EXPECT_EQ(FolderSnapshot(folder.File("")).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, WindowsProgramCantSave,
+                         testing::Values(SaveBlock::kReadOnlyFile, SaveBlock::kReadOnlyFolder,
+                                         SaveBlock::kDiskFillsUp),
+                         [](const testing::TestParamInfo<SaveBlock>& info) {
+                             return info.param == SaveBlock::kReadOnlyFile     ? "ReadOnlyFile"
+                                    : info.param == SaveBlock::kReadOnlyFolder ? "ReadOnlyFolder"
+                                                                               : "DiskFillsUp";
                          });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "settings/settings_file.h"
+#include "simhost/scenario.h"
 #include "support/temp_dir.h"
 #include "support/text_lines.h"
 
@@ -15,6 +16,9 @@ namespace lumora::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The game folder's name inside the run's own folder.
+constexpr const char* kGameFolder = "game";
 
 std::string FirstWord(const std::string& line) { return line.substr(0, line.find(' ')); }
 
@@ -117,7 +121,7 @@ Image RunResult::SavedFrame(const std::string& name) const {
 SimHostGame::SimHostGame() {
     std::string pattern = (fs::temp_directory_path() / "lumora-e2e-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
-    gameDir_ = root_ + "/game";
+    gameDir_ = root_ + "/" + kGameFolder;
     fs::create_directories(gameDir_);
 }
 
@@ -145,6 +149,8 @@ void SimHostGame::InstallStandIn(const std::string& name) const {
                   fs::copy_options::overwrite_existing);
 }
 
+void SimHostGame::RemoveGameFolder() const { fs::remove_all(gameDir_); }
+
 std::string SimHostGame::Path(const std::string& name) const { return gameDir_ + "/" + name; }
 
 void SimHostGame::WriteFile(const std::string& name, const std::string& bytes) const {
@@ -157,25 +163,31 @@ std::string SimHostGame::ReadFile(const std::string& name) const {
 
 bool SimHostGame::Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
-RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds) const {
+RunResult SimHostGame::Run(const std::string& scenario, int timeoutSeconds, HostPaths paths) const {
     static int runs = 0;
     RunResult result;
-    result.outDir = root_ + "/out" + std::to_string(++runs);
+    const std::string outName = "out" + std::to_string(++runs);
+    result.outDir = root_ + "/" + outName;
     fs::create_directories(result.outDir);
     const std::string scenarioPath = result.outDir + "/scenario.txt";
     std::ofstream(scenarioPath, std::ios::binary) << scenario;
 
-    const std::string command = "timeout " + std::to_string(timeoutSeconds) +
+    const bool relative = paths == HostPaths::kRelative;
+    const std::string hostPaths =
+        relative
+            ? "'" + std::string(kGameFolder) + "' '" + outName + "/scenario.txt' '" + outName + "'"
+            : "'" + gameDir_ + "' '" + scenarioPath + "' '" + result.outDir + "'";
+    const std::string command = "cd '" + root_ + "' && timeout " + std::to_string(timeoutSeconds) +
                                 " env LUMORA_WIN32_BUILD_DIR='" LUMORA_WIN32_BUILD_DIR
                                 "' '" LUMORA_SOURCE_DIR
-                                "/scripts/run-simhost.sh' '" LUMORA_WINE_SESSION_DIR "' '" +
-                                gameDir_ + "' '" + scenarioPath + "' '" + result.outDir + "' > '" +
-                                result.outDir + "/output.txt' 2>&1";
+                                "/scripts/run-simhost.sh' '" LUMORA_WINE_SESSION_DIR "' " +
+                                hostPaths + " > '" + result.outDir + "/output.txt' 2>&1";
     const int status = std::system(command.c_str());
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = test::TempDir::Read(result.outDir + "/output.txt");
-    result.log = test::SplitLines(test::TempDir::Read(result.outDir + "/host-log.txt"));
-    result.frames = ParseDeviceCalls(test::TempDir::Read(result.outDir + "/device-calls.txt"));
+    result.log = test::SplitLines(test::TempDir::Read(result.outDir + "/" + simhost::kHostLogFile));
+    result.frames =
+        ParseDeviceCalls(test::TempDir::Read(result.outDir + "/" + simhost::kDeviceCallsFile));
     if (result.exitCode != 0) {
         result.output += HostEnding(result);
     }

@@ -44,6 +44,11 @@ struct RunResult {
     Image SavedFrame(const std::string& name) const;  // fails the test if unreadable
 };
 
+// How the host is told where its folders are: by whole paths, or by paths
+// relative to the folder it starts in, which holds the game folder ("game")
+// and the output folders, as a player at a command prompt might.
+enum class HostPaths { kWhole, kRelative };
+
 class SimHostGame {
 public:
     SimHostGame();
@@ -66,7 +71,11 @@ public:
 
     // Runs a scenario script (see simhost/scenario.h) in a fresh output folder;
     // a host still running after timeoutSeconds is stopped.
-    RunResult Run(const std::string& scenario, int timeoutSeconds = 600) const;
+    RunResult Run(const std::string& scenario, int timeoutSeconds = 600,
+                  HostPaths paths = HostPaths::kWhole) const;
+
+    // Takes the game folder away, for a host given a folder that isn't there.
+    void RemoveGameFolder() const;
 
 private:
     std::string root_;

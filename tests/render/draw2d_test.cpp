@@ -5,7 +5,6 @@
 #include <tuple>
 #include <vector>
 
-#include "support/fake_host.h"
 #include "support/recording_device.h"
 
 namespace lumora {
@@ -13,7 +12,6 @@ namespace {
 
 using test::DeviceCall;
 using test::DeviceMethod;
-using test::FakeHost;
 using test::RecordingDevice;
 
 using CallTuple =
@@ -80,46 +78,6 @@ TEST(FillRectTest, DrawsOneStripOfFourVerticesWithTheScreenVertexFormat) {
         EXPECT_EQ(v.diffuse, 0x80FF0000u) << "vertex " << i;
     }
 }
-
-struct ProjectionCase {
-    const char* name;
-    bool accept;
-    float originX;
-    bool expectedResult;
-    float expectedX;
-    float expectedY;
-};
-
-void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
-
-class WorldToScreenTest : public testing::TestWithParam<ProjectionCase> {
-protected:
-    FakeHost host_;
-};
-
-TEST_P(WorldToScreenTest, WritesTheGamesPointOnlyWhenItAccepts) {
-    const ProjectionCase& c = GetParam();
-    host_.projection = {c.originX, 300.0f, 10.0f, c.accept};
-    const Vec3 world{2.0f, 7.0f, 3.0f};
-    float x = -1.0f;
-    float y = -2.0f;
-
-    EXPECT_EQ(WorldToScreen(world, x, y), c.expectedResult);
-    EXPECT_EQ(x, c.expectedX);
-    EXPECT_EQ(y, c.expectedY);
-    ASSERT_EQ(host_.ProjectedCount(), 1u);
-    EXPECT_EQ(host_.Projected(0).x, 2.0f);
-    EXPECT_EQ(host_.Projected(0).y, 7.0f);
-    EXPECT_EQ(host_.Projected(0).z, 3.0f);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WorldToScreenTest,
-    testing::Values(ProjectionCase{"Accepted", true, 400.0f, true, 420.0f, 270.0f},
-                    // Bounds belong to the callers: a point off the render target comes back as is.
-                    ProjectionCase{"AcceptedOffScreen", true, -5000.0f, true, -4980.0f, 270.0f},
-                    ProjectionCase{"RejectedLeavesTheOutputs", false, 400.0f, false, -1.0f, -2.0f}),
-    [](const testing::TestParamInfo<ProjectionCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace lumora

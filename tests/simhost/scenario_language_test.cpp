@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -39,21 +40,22 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"build-word 0x16197BE9", ""}, LineCase{"site-bytes frame 90 90 90 90 E8", ""},
         LineCase{"projection fixed 1e30 -1e30", ""}, LineCase{"log any words at all", ""},
         LineCase{"explode t", "unknown command \"explode\""},
-        LineCase{"frame 0", "frame takes a count of frames, 1 to 100000"},
-        LineCase{"frame ten", "frame takes a count of frames, 1 to 100000"},
+        LineCase{"frame 0", "frame takes [N], N from 1 to 100000"},
+        LineCase{"frame ten", "frame takes [N], N from 1 to 100000"},
         LineCase{"ped t helth 5", "unexpected \"helth\" (expected at X Y Z, health H, armour A)"},
         LineCase{"ped t at 1 2", "at takes three numbers"},
         LineCase{"vehicle c armour 5", "unexpected \"armour\" (expected at X Y Z, health H)"},
         LineCase{"camera 0 0", "camera takes X Y Z [YAW [FOV]]"},
         LineCase{"camera 0 0 1e39", "camera takes X Y Z [YAW [FOV]]"},
-        LineCase{"walk t 1 2 3", "walk takes a ped's ID, X Y Z and a count of frames"},
-        LineCase{"size 800", "size takes a width and a height, 1 to 100000"},
+        LineCase{"walk t 1 2 3", "walk takes ID X Y Z N, N from 1 to 100000"},
+        LineCase{"size 800", "size takes W H, W and H from 1 to 100000"},
         LineCase{"site-bytes frame 90 90 90 90",
-                 "site-bytes takes frame|patch and five bytes in hex"},
-        LineCase{"pool slots many", "pool takes on, off or slots N"},
-        LineCase{"device maybe", "device takes on or off"},
-        LineCase{"clock soon", "clock takes a time in ms"},
-        LineCase{"sites now", "sites takes nothing more"}, LineCase{"load", "load takes one word"}),
+                 "site-bytes takes frame|patch B0 B1 B2 B3 B4, each B a byte in hex"},
+        LineCase{"pool slots many", "pool takes on|off|slots N, N from -2147483648 to 2147483647"},
+        LineCase{"device maybe", "device takes on|off"},
+        LineCase{"clock soon", "clock takes MS, MS from 0 to 4294967295 (or in hex, after 0x)"},
+        LineCase{"nest 1001", "nest takes N, N from 1 to 1000"},
+        LineCase{"sites now", "sites takes nothing more"}, LineCase{"load", "load takes FILE"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::to_string(info.index); });
 
 TEST(Scenario, KnowsItsFramesSavesAndLoadsFromItsText) {
@@ -79,26 +81,31 @@ TEST(Scenario, ASaveNeedsARenderedFrame) {
     EXPECT_EQ(whyNot, "s.txt:2: save: no frame rendered yet");
 }
 
-TEST(ScenarioCommands, HaveOneNameEachAndADescription) {
+TEST(ScenarioCommands, HaveOneNameEach) {
     std::set<std::string> names;
     for (const ScenarioCommand& command : ScenarioCommands()) {
         EXPECT_TRUE(names.insert(command.name).second) << command.name;
-        EXPECT_NE(std::string(command.description), "") << command.name;
         EXPECT_EQ(FindScenarioCommand(command.name), &command) << command.name;
     }
 }
 
-// The commands the players' scene guide describes are the language's: each
-// "  NAME ..." line of its lists names one.
-TEST(ScenarioCommands, TheScenesGuideDescribesOnlyCommandsOfTheLanguage) {
+// The players' scene guide describes commands of the language with the words
+// they take: each "  NAME USAGE   what it does" line of its lists shows a
+// command's usage as the table has it.
+TEST(ScenarioCommands, TheScenesGuideShowsTheirUsageAsTheTableHasIt) {
     std::istringstream guide(
         lumora::test::TempDir::Read(LUMORA_SOURCE_DIR "/tools/preview/scenes/README.txt"));
     int described = 0;
     for (std::string line; std::getline(guide, line);) {
         if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] == ' ') continue;
-        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        const std::size_t nameEnd = std::min(line.find(' ', 2), line.size());
+        const std::string name = line.substr(2, nameEnd - 2);
         if (name == "compare") continue;  // the preview's own
-        EXPECT_NE(FindScenarioCommand(name), nullptr) << line;
+        const ScenarioCommand* command = FindScenarioCommand(name);
+        ASSERT_NE(command, nullptr) << line;
+        const std::size_t usageStart = std::min(nameEnd + 1, line.size());
+        const std::string usage = line.substr(usageStart, line.find("  ", usageStart) - usageStart);
+        EXPECT_EQ(usage, command->usage) << line;
         ++described;
     }
     EXPECT_GT(described, 10);

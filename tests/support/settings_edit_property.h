@@ -122,7 +122,9 @@ inline std::string EditPropertyBroken(std::string_view before, const tools::Sett
     for (const SettingRead& key : LoaderKeyTypes()) {
         if ((key.section != change.section || key.key != change.key) &&
             Lookup(readBefore, key.section, key.key) != Lookup(readAfter, key.section, key.key)) {
-            return "[" + std::string(key.section) + "] " + std::string(key.key) + " changed";
+            std::string changed = "[";
+            changed.append(key.section).append("] ").append(key.key).append(" changed");
+            return changed;
         }
     }
     // One stretch of bytes changed, and how.
@@ -174,12 +176,13 @@ inline std::string EditPropertyBroken(std::string_view before, const tools::Sett
     // The line the edit names holds the entry.
     const std::vector<tools::SettingsLine> lines = tools::ReadSettingsLines(after);
     if (edit.line < 1 || static_cast<std::size_t>(edit.line) > lines.size()) {
-        return "the edit names line " + std::to_string(edit.line) + ", which isn't read";
+        return std::string("the edit names line ").append(std::to_string(edit.line)) +
+               ", which isn't read";
     }
     const tools::SettingsLine line = lines[static_cast<std::size_t>(edit.line) - 1];
     const IniLine entry = ClassifyIniLine(after.substr(line.begin, line.end - line.begin));
     if (entry.kind != IniLineKind::Entry || entry.name != change.key) {
-        return "line " + std::to_string(edit.line) + " doesn't hold the entry";
+        return std::string("line ").append(std::to_string(edit.line)) + " doesn't hold the entry";
     }
     return {};
 }

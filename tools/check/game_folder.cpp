@@ -2,21 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <map>
 
+#include "check/file_read.h"
 #include "check/pe_image.h"
 #include "check/settings_bytes.h"
+#include "check/text_format.h"
 #include "game/game_facts.h"
-#include "plugin/startup.h"
+#include "settings/settings_path.h"
 
 namespace check {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Larger files are none of the game's programs, loaders or plug-ins.
-constexpr std::uintmax_t kMaxProgramBytes = 256u << 20;
 
 constexpr const char* kGameExecutable = "gta_sa.exe";
 // The folders loaders read plug-ins from, besides the game folder itself.
@@ -27,6 +25,25 @@ constexpr const char* kLoaderDlls[] = {"vorbisFile.dll", "dinput8.dll", "d3d9.dl
                                        "winmm.dll"};
 // A loader installed as vorbisFile.dll keeps the game's own under this name.
 constexpr const char* kReplacedVorbisFile = "vorbisHooked.dll";
+// A loader is read whole for the names it holds; loaders are well under a
+// MB, and a DLL larger than this is none.
+constexpr std::uint64_t kMaxLoaderBytes = 64u << 20;
+// What the start of a file that isn't a DLL is looked at for.
+constexpr std::size_t kSniffBytes = 512;
+
+// The loaders whose own documentation says where they load plug-ins from,
+// known by a name their files hold. "" is the game folder itself.
+struct KnownLoader {
+    const char* name;
+    const char* mark;  // a text in the loader's bytes, 8-bit or UTF-16; none: by its files
+    std::vector<std::string> folders;
+};
+const KnownLoader kUltimateAsiLoader = {
+    "Ultimate ASI Loader", "Ultimate ASI Loader", {"", "scripts", "plugins"}};
+// The classic loader of GTA San Andreas: a vorbisFile.dll that keeps the
+// game's own as vorbisHooked.dll.
+const KnownLoader kSilentsAsiLoader = {"Silent's ASI Loader", nullptr, {"", "scripts"}};
+
 // The environment's names of the folders Windows redirects an old program's
 // writes from, and of the folder that holds VirtualStore.
 constexpr const char* kProgramFilesVariables[] = {"ProgramFiles", "ProgramFiles(x86)",
@@ -83,16 +100,27 @@ std::string ListText(const std::vector<std::string>& items) {
     return text;
 }
 
-// The folder's entries, sorted by name; none when it can't be listed.
-std::vector<fs::directory_entry> Entries(const fs::path& folder) {
+// A folder's entries, sorted by name, or why it can't be listed.
+struct Listing {
     std::vector<fs::directory_entry> entries;
+    std::string whyNot;
+};
+
+Listing ListFolder(const fs::path& folder) {
+    Listing listing;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        entries.push_back(*it);
+        listing.entries.push_back(*it);
     }
-    std::sort(entries.begin(), entries.end(),
+    if (error) {
+        listing.whyNot = error.message();
+        if (!listing.whyNot.empty()) {
+            listing.whyNot[0] = static_cast<char>(Lower(listing.whyNot.substr(0, 1))[0]);
+        }
+    }
+    std::sort(listing.entries.begin(), listing.entries.end(),
               [](const auto& a, const auto& b) { return a.path() < b.path(); });
-    return entries;
+    return listing;
 }
 
 bool IsFile(const fs::directory_entry& entry) {
@@ -105,11 +133,13 @@ bool IsFolder(const fs::directory_entry& entry) {
     return entry.is_directory(error);
 }
 
-// name in folder, found as Windows finds it: whatever the letter case.
-std::optional<fs::path> Find(const fs::path& folder, std::string_view name,
-                             bool (*kind)(const fs::directory_entry&)) {
+bool AnyEntry(const fs::directory_entry&) { return true; }
+
+// name among entries, found as Windows finds it: whatever the letter case.
+std::optional<fs::path> FindIn(const std::vector<fs::directory_entry>& entries,
+                               std::string_view name, bool (*kind)(const fs::directory_entry&)) {
     std::optional<fs::path> found;
-    for (const fs::directory_entry& entry : Entries(folder)) {
+    for (const fs::directory_entry& entry : entries) {
         if (NamedAs(entry.path(), name) && kind(entry)) {
             if (NameOf(entry.path()) == name) {
                 return entry.path();
@@ -120,38 +150,28 @@ std::optional<fs::path> Find(const fs::path& folder, std::string_view name,
     return found;
 }
 
-// The bytes of a file no larger than a program of the game's can be; with
-// onlyPrograms, only of one that begins as a Windows program does ("MZ").
-bool ReadProgram(const fs::path& path, std::string& bytes, bool onlyPrograms = true) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[2] = {};
+bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!in || error || size > kMaxProgramBytes) {
-        return false;
-    }
-    if (onlyPrograms && (!in.read(magic, 2) || magic[0] != 'M' || magic[1] != 'Z')) {
-        return false;
-    }
-    in.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return fs::equivalent(a, b, error);
 }
 
 bool IsAlphanumeric(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Whether the file names .asi files, as a loader must to find them: ".asi"
-// as a word of its own, in 8-bit or UTF-16 text, in any letter case.
-bool MentionsAsiFiles(std::string_view bytes) {
-    const std::string lower = Lower(std::string(bytes));
-    for (const std::string_view pattern :
-         {std::string_view(".asi"), std::string_view(".\0a\0s\0i\0", 8)}) {
-        for (std::size_t at = lower.find(pattern); at != std::string::npos;
-             at = lower.find(pattern, at + 1)) {
+// text in bytes, in 8-bit or UTF-16 text, in any letter case, not followed by
+// a letter or digit when asWord.
+bool Holds(const std::string& lowerBytes, const std::string& text, bool asWord) {
+    std::string wide;
+    for (const char c : Lower(text)) {
+        wide += c;
+        wide += '\0';
+    }
+    for (const std::string& pattern : {Lower(text), wide}) {
+        for (std::size_t at = lowerBytes.find(pattern); at != std::string::npos;
+             at = lowerBytes.find(pattern, at + 1)) {
             const std::size_t after = at + pattern.size();
-            if (after >= lower.size() || !IsAlphanumeric(lower[after])) {
+            if (!asWord || after >= lowerBytes.size() || !IsAlphanumeric(lowerBytes[after])) {
                 return true;
             }
         }
@@ -159,16 +179,58 @@ bool MentionsAsiFiles(std::string_view bytes) {
     return false;
 }
 
+// What a file that is no Windows DLL seems to be, from its first bytes.
+std::string WhatItStartsAs(const std::string& start) {
+    std::string text = Lower(start.substr(start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0));
+    text.erase(0, std::min(text.size(), text.find_first_not_of(" \t\r\n")));
+    if (start.empty()) {
+        return "it is empty";
+    }
+    for (const char* page : {"<!doctype html", "<html", "<head", "<?xml"}) {
+        if (text.rfind(page, 0) == 0) {
+            return "it is a web page, such as a site's error page saved under this name";
+        }
+    }
+    const struct {
+        std::string_view magic;
+        const char* what;
+    } archives[] = {{"PK\x03\x04", "a zip archive"},
+                    {"Rar!", "a RAR archive"},
+                    {"7z\xBC\xAF\x27\x1C", "a 7-Zip archive"}};
+    for (const auto& archive : archives) {
+        if (start.compare(0, archive.magic.size(), archive.magic) == 0) {
+            return std::string("it is ") + archive.what + ", not what it holds";
+        }
+    }
+    if (start.size() >= 2 && start.compare(0, 2, "MZ") == 0) {
+        return "it starts as a program does, but its headers are not a Windows program's";
+    }
+    const bool text8 = std::all_of(start.begin(), start.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
+    });
+    if (text8) {
+        const std::string line = start.substr(0, start.find_first_of("\r\n"));
+        return "it is text, starting " + Ticked(line, 30);
+    }
+    std::string hex;
+    for (std::size_t i = 0; i < std::min<std::size_t>(start.size(), 8); ++i) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(start[i]));
+        hex += (i == 0 ? "" : " ") + std::string(byte);
+    }
+    return "it starts with the bytes " + hex;
+}
+
 Executable ExamineExecutable(const fs::path& path) {
     Executable executable;
     executable.path = path;
-    std::string bytes;
+    FileParts file;
     PeImage image;
-    if (!ReadProgram(path, bytes, false)) {
-        executable.whyUnknown = "it can't be read";
+    if (!OpenFileParts(path, file, executable.whyUnknown)) {
+        executable.whyUnknown = "it " + executable.whyUnknown;
         return executable;
     }
-    if (!ReadPeHeaders(bytes, image, executable.whyUnknown)) {
+    if (!ReadPeHeaders(file, image, executable.whyUnknown)) {
         return executable;
     }
     const std::uint64_t address = lumora::kHostBuildWordAddress;
@@ -188,11 +250,12 @@ Executable ExamineExecutable(const fs::path& path) {
         case PePlace::InFile:
             break;
     }
-    if (offset + 4 > bytes.size()) {
+    std::string word;
+    if (!file.read(offset, 4, word)) {
         executable.whyUnknown = "the file ends before the data of " + BuildAddressText();
         return executable;
     }
-    executable.word = WordAt(bytes, offset);
+    executable.word = WordAt(word, 0);
     executable.verdict = lumora::IsSupportedHostBuildWord(executable.word) ? BuildVerdict::Accepted
                                                                            : BuildVerdict::Other;
     return executable;
@@ -226,6 +289,24 @@ private:
         finding.message = std::move(message);
         finding.note = std::move(note);
         report_.findings.push_back(std::move(finding));
+    }
+
+    // Each folder is listed once, however often it is looked into.
+    const Listing& ListingOf(const fs::path& folder) {
+        auto found = listings_.find(folder);
+        if (found == listings_.end()) {
+            found = listings_.emplace(folder, ListFolder(folder)).first;
+        }
+        return found->second;
+    }
+
+    const std::vector<fs::directory_entry>& Entries(const fs::path& folder) {
+        return ListingOf(folder).entries;
+    }
+
+    std::optional<fs::path> Find(const fs::path& folder, std::string_view name,
+                                 bool (*kind)(const fs::directory_entry&)) {
+        return FindIn(Entries(folder), name, kind);
     }
 
     void CheckExecutable() {
@@ -283,42 +364,104 @@ private:
 
     void CheckLoader() {
         const fs::path& folder = report_.folder;
+        AsiLoader& loader = report_.loader;
         for (const char* name : kLoaderDlls) {
             const std::optional<fs::path> dll = Find(folder, name, IsFile);
             if (!dll) {
                 continue;
             }
-            std::string bytes;
             const bool replacedVorbis = NamedAs(*dll, "vorbisFile.dll") &&
                                         Find(folder, kReplacedVorbisFile, IsFile).has_value();
-            if (replacedVorbis || (ReadProgram(*dll, bytes) && MentionsAsiFiles(bytes))) {
-                report_.loader = NameOf(*dll);
-                return;
+            std::string bytes;
+            std::string whyNot;
+            if (!ReadWholeFile(*dll, kMaxLoaderBytes, "a DLL", bytes, whyNot)) {
+                loader.dll = NameOf(*dll);
+                loader.whyUnknown = NameOf(*dll) + " " + whyNot;
+                break;
             }
+            bytes = Lower(std::move(bytes));
+            if (Holds(bytes, kUltimateAsiLoader.mark, false)) {
+                loader = {NameOf(*dll), kUltimateAsiLoader.name, kUltimateAsiLoader.folders, ""};
+            } else if (replacedVorbis) {
+                loader = {NameOf(*dll), kSilentsAsiLoader.name, kSilentsAsiLoader.folders, ""};
+            } else if (Holds(bytes, ".asi", true)) {
+                loader = {NameOf(*dll), "", {}, ""};
+            } else {
+                continue;
+            }
+            break;
         }
-        Add("no-asi-loader", Severity::Warning, folder,
-            "no ASI loader found: nothing loads a .asi file without one, so Lumora may never "
-            "start",
-            "install an ASI loader for GTA San Andreas into the game folder (it comes as a DLL "
-            "such as vorbisFile.dll or dinput8.dll); a loader lumora-check doesn't know may "
-            "still be here");
+        if (!loader.whyUnknown.empty() || (!loader.dll.empty() && loader.name.empty())) {
+            Add("loader-unknown", Severity::Warning, folder / loader.dll,
+                (loader.whyUnknown.empty()
+                     ? loader.dll + " names .asi files, as an ASI loader does, but it is no loader "
+                                    "lumora-check knows"
+                     : loader.whyUnknown + ": whether it is an ASI loader can't be told") +
+                    ", so which folders it loads plug-ins from isn't known",
+                "its own documentation says where it loads plug-ins from; if Lumora doesn't "
+                "show, put Lumora.asi there");
+            return;
+        }
+        if (loader.dll.empty()) {
+            Add("no-asi-loader", Severity::Warning, folder,
+                "no ASI loader found: nothing loads a .asi file without one, so Lumora may never "
+                "start",
+                "install an ASI loader for GTA San Andreas into the game folder (it comes as a "
+                "DLL such as vorbisFile.dll or dinput8.dll); a loader lumora-check doesn't know "
+                "may still be here");
+        }
     }
 
-    // The game folder and those of its folders that loaders read.
-    std::vector<fs::path> PluginFolders() const {
+    // The game folder and those of its folders that loaders read, each once
+    // (a link to a folder already read is that folder).
+    std::vector<fs::path> PluginFolders() {
         std::vector<fs::path> folders = {report_.folder};
         for (const char* name : kPluginFolders) {
-            if (const std::optional<fs::path> folder = Find(report_.folder, name, IsFolder)) {
+            const std::optional<fs::path> folder = Find(report_.folder, name, IsFolder);
+            if (folder && std::none_of(folders.begin(), folders.end(), [&](const fs::path& read) {
+                    return SameFile(read, *folder);
+                })) {
                 folders.push_back(*folder);
             }
         }
         return folders;
     }
 
+    // Whether the loader found reads folder; empty when it does or that isn't
+    // known, else why not.
+    std::string WhyLoaderSkips(const fs::path& folder) const {
+        const AsiLoader& loader = report_.loader;
+        if (loader.name.empty()) {
+            return "";
+        }
+        const std::string name = SameFile(folder, report_.folder)
+                                     ? ""
+                                     : Lower(Utf8(folder.lexically_relative(report_.folder)));
+        if (std::find(loader.folders.begin(), loader.folders.end(), name) != loader.folders.end()) {
+            return "";
+        }
+        std::vector<std::string> read;
+        for (const std::string& each : loader.folders) {
+            read.push_back(each.empty() ? "the game folder" : each);
+        }
+        return loader.name + " (" + loader.dll + ") loads plug-ins from " + ListText(read) +
+               ", not from " + name;
+    }
+
     void FindCopies() {
         for (const fs::path& folder : PluginFolders()) {
-            for (const fs::directory_entry& entry : Entries(folder)) {
-                if (IsFile(entry) && Lower(Utf8(entry.path().extension())) != ".exe") {
+            const Listing& listing = ListingOf(folder);
+            if (!listing.whyNot.empty()) {
+                Add("folder-unreadable", Severity::Warning, folder,
+                    "this folder can't be read (" + listing.whyNot +
+                        "): whether Lumora is in it isn't known, and a loader running as you "
+                        "can't load plug-ins from it either",
+                    "give your user the right to read " + NameOf(folder) +
+                        ", then run lumora-check again");
+                continue;
+            }
+            for (const fs::directory_entry& entry : listing.entries) {
+                if (Lower(Utf8(entry.path().extension())) != ".exe" && !IsFolder(entry)) {
                     ExamineCopy(entry.path());
                 }
             }
@@ -326,49 +469,147 @@ private:
     }
 
     // A copy of the plug-in is known by its version resource, whatever its
-    // name; a build without one by its name.
+    // name; a file of its name is looked at whatever it is.
     void ExamineCopy(const fs::path& path) {
-        std::string bytes;
-        PeImage image;
-        std::string whyNot;
-        if (!ReadProgram(path, bytes) || !ReadPeHeaders(bytes, image, whyNot)) {
-            return;
-        }
-        const VersionResource resource = ReadVersionResource(image, bytes);
-        const auto original = resource.strings.find("OriginalFilename");
-        const bool ours = original != resource.strings.end()
-                              ? Lower(original->second) == Lower(kPluginOriginalName)
-                              : !resource.found && NamedAs(path, kPluginOriginalName);
-        if (!ours) {
-            return;
-        }
+        const bool named = NamedAs(path, kPluginOriginalName);
         PluginCopy copy;
         copy.path = path;
+        FileParts file;
+        PeImage image;
+        std::string whyNot;
+        if (!OpenFileParts(path, file, whyNot)) {
+            if (named) {
+                Keep(copy, CopyState::Unreadable, "it " + whyNot);
+            } else if (Lower(Utf8(path.extension())) == ".asi") {
+                unreadable_.push_back(ShownPath(report_, path) + " " + whyNot);
+            }
+            return;
+        }
+        std::string start;
+        if (!ReadPeHeaders(file, image, whyNot)) {
+            if (named && file.read(0, std::min<std::uint64_t>(file.size, kSniffBytes), start)) {
+                Keep(copy, CopyState::NotADll, WhatItStartsAs(start));
+            }
+            return;
+        }
+        const VersionResource resource = ReadVersionResource(image, file);
+        const auto original = resource.strings.find("OriginalFilename");
+        const bool ours = original != resource.strings.end() &&
+                          Lower(original->second) == Lower(kPluginOriginalName);
+        if (!ours && !named) {
+            return;
+        }
         const auto version = resource.strings.find("FileVersion");
         copy.version = version != resource.strings.end() ? version->second : "";
-        copy.loaded = Lower(Utf8(path.extension())) == ".asi";
-        copy.imports = ImportedDlls(image, bytes);
+        if (const std::string damage = WhyDamaged(image, file); !damage.empty()) {
+            Keep(copy, CopyState::Damaged, damage);
+        } else if (image.machine != kPeMachineI386 || (image.characteristics & 0x2000) == 0) {
+            Keep(copy, CopyState::OtherDll,
+                 image.machine != kPeMachineI386
+                     ? "it is for another processor than the game's (32-bit x86)"
+                     : "it is a program, not a DLL");
+        } else if (!ours && resource.found) {
+            const auto product = resource.strings.find("ProductName");
+            Keep(
+                copy, CopyState::OtherDll,
+                "it is another program's DLL: " +
+                    (product != resource.strings.end() && !product->second.empty() ? product->second
+                     : original != resource.strings.end() ? original->second
+                                                          : std::string("no product named")));
+        } else {
+            copy.imports = ImportedDlls(image, file);
+            Keep(copy, ours ? CopyState::Lumora : CopyState::Unidentified, "");
+        }
+    }
+
+    void Keep(PluginCopy& copy, CopyState state, std::string detail) {
+        copy.state = state;
+        copy.detail = std::move(detail);
+        for (const PluginCopy& kept : report_.copies) {
+            if (SameFile(kept.path, copy.path)) {
+                return;  // the same file by another path: a link
+            }
+        }
+        const bool whole = state == CopyState::Lumora || state == CopyState::Unidentified;
+        copy.loaded = whole && Lower(Utf8(copy.path.extension())) == ".asi";
+        if (whole && !copy.loaded) {
+            copy.whyNotLoaded = "its name doesn't end in .asi";
+        } else if (copy.loaded) {
+            copy.whyNotLoaded = WhyLoaderSkips(copy.path.parent_path());
+            copy.loaded = copy.whyNotLoaded.empty();
+        }
         report_.copies.push_back(std::move(copy));
+    }
+
+    void CheckCopy(const PluginCopy& copy) {
+        const std::string name = NameOf(copy.path);
+        const std::string again = "download Lumora again and copy Lumora.asi from it";
+        switch (copy.state) {
+            case CopyState::Damaged:
+                Add("plugin-damaged", Severity::Error, copy.path,
+                    "this " + name + " is damaged or incomplete (" + copy.detail +
+                        "): Windows won't load it",
+                    "the download may have been cut short: " + again);
+                return;
+            case CopyState::NotADll:
+                Add("plugin-not-a-dll", Severity::Error, copy.path,
+                    "this " + name + " is not Lumora, nor any Windows DLL: " + copy.detail, again);
+                return;
+            case CopyState::OtherDll:
+                Add("plugin-other-dll", Severity::Error, copy.path,
+                    "this " + name + " is not Lumora: " + copy.detail, again);
+                return;
+            case CopyState::Unreadable:
+                Add("plugin-unreadable", Severity::Error, copy.path,
+                    "Lumora is here, but " + name + " " + copy.detail.substr(3) +
+                        ": the loader, running as you, can't load it either",
+                    "give your user the right to read " + name + ", or copy it in again");
+                return;
+            case CopyState::Unidentified:
+                Add("plugin-unidentified", Severity::Warning, copy.path,
+                    "this " + name +
+                        " is a DLL without a version resource, so it can't be told "
+                        "to be Lumora: every build of Lumora has one",
+                    "if Lumora doesn't show, " + again);
+                break;
+            case CopyState::Lumora:
+                break;
+        }
+        if (!copy.whyNotLoaded.empty()) {
+            Add("copy-not-loaded", Severity::Info, copy.path,
+                "this is a copy of Lumora, but no loader loads it: " + copy.whyNotLoaded,
+                copy.loaded || copy.whyNotLoaded.find(".asi") != std::string::npos
+                    ? "to use it, give it a name that ends in .asi (and keep one copy only); else "
+                      "delete it"
+                    : "to use it, move it (with its settings file) into a folder the loader "
+                      "reads");
+        }
     }
 
     void CheckCopies() {
         std::vector<std::string> loaded;
         const PluginCopy* second = nullptr;
+        bool named = false;
         for (const PluginCopy& copy : report_.copies) {
-            if (!copy.loaded) {
-                Add("copy-not-loaded", Severity::Info, copy.path,
-                    "this is a copy of Lumora, but no loader loads it: its name doesn't end in "
-                    ".asi",
-                    "to use it, give it a name that ends in .asi (and keep one copy only); else "
-                    "delete it");
-                continue;
+            CheckCopy(copy);
+            named =
+                named || (copy.state != CopyState::Lumora && copy.state != CopyState::Unidentified);
+            if (copy.loaded) {
+                loaded.push_back(ShownPath(report_, copy.path));
+                second = loaded.size() == 2 ? &copy : second;
             }
-            loaded.push_back(ShownPath(report_, copy.path));
-            second = loaded.size() == 2 ? &copy : second;
         }
-        if (loaded.empty()) {
+        if (loaded.empty() && !named) {
+            std::string unknown;
+            if (!unreadable_.empty()) {
+                unknown = " (" + ListText(unreadable_) + ", so whether " +
+                          (unreadable_.size() == 1 ? "it is a copy" : "one is a copy") +
+                          " isn't known)";
+            }
             Add("no-plugin", Severity::Warning, report_.folder,
-                "Lumora is not here: no copy of Lumora.asi in the game folder, scripts or plugins",
+                "Lumora is not loaded: no copy of Lumora.asi that a loader loads in the game "
+                "folder, scripts or plugins" +
+                    unknown,
                 "copy Lumora.asi into the game folder, beside gta_sa.exe");
         } else if (second != nullptr) {
             Add("plugin-twice", Severity::Error, second->path,
@@ -380,7 +621,6 @@ private:
                 "keep one copy and delete the others");
         }
     }
-
     // Where Windows keeps the game's copy of file while the game folder is
     // under Program Files: an old 32-bit program's writes there go to the
     // user's VirtualStore folder, and its reads find that copy first.
@@ -414,20 +654,25 @@ private:
     }
 
     // The file as Windows opens it: whatever its letter case.
-    static fs::path AsFound(const fs::path& file) {
-        const std::optional<fs::path> found =
-            Find(file.parent_path(), NameOf(file), [](const fs::directory_entry&) { return true; });
+    fs::path AsFound(const fs::path& file) {
+        const std::optional<fs::path> found = Find(file.parent_path(), NameOf(file), AnyEntry);
         return found ? *found : file;
+    }
+
+    // Whether anything bears the name, a link that leads nowhere included: to
+    // Windows the settings file is there, and Lumora writes none.
+    static bool IsThere(const fs::path& file) {
+        std::error_code error;
+        return fs::exists(fs::symlink_status(file, error));
     }
 
     void ExamineSettings(PluginCopy& copy) {
         const fs::path beside = AsFound(SettingsFileOf(copy.path));
         const std::optional<fs::path> stored = VirtualStoreOf(beside);
-        std::error_code error;
         copy.settings = beside;
-        if (stored && fs::exists(*stored, error)) {
+        if (stored && IsThere(*stored)) {
             copy.settings = *stored;
-            if (fs::exists(beside, error)) {
+            if (IsThere(beside)) {
                 Add("virtual-store", Severity::Warning, beside,
                     "Windows gives the game its copy of this file in VirtualStore, " +
                         Utf8(*stored) + ": changes made here have no effect",
@@ -438,7 +683,7 @@ private:
                     "VirtualStore while the game folder is under Program Files");
             }
         }
-        copy.settingsExist = fs::exists(copy.settings, error);
+        copy.settingsExist = IsThere(copy.settings);
         read_.push_back(copy.settings);
         if (copy.settingsExist) {
             AddSettingsReport(copy.settings);
@@ -480,11 +725,24 @@ private:
         } catch (const std::exception&) {
             whyNot = "has a path the system's code page can't write";
         }
+        const std::string remove =
+            "remove it: Lumora then writes a new one with its defaults at the game's next start";
+        std::error_code error;
+        if (whyNot.empty() && WhyNotARegularFile(file).empty() &&
+            fs::file_size(file, error) > kMaxSettingsBytes && !error) {
+            Add("settings-too-large", Severity::Warning, file,
+                "this settings file is " + SizeText(fs::file_size(file, error)) +
+                    ", and lumora-check reads settings files of up to " +
+                    SizeText(kMaxSettingsBytes) +
+                    " (Lumora's own is a few KB): what Lumora makes of it isn't checked",
+                "if it isn't your settings, " + remove);
+            return;
+        }
         if (!whyNot.empty() || !ReadSettingsFile(narrow, bytes, whyNot)) {
             Add("settings-unreadable", Severity::Warning, file,
-                "Lumora can't read this settings file (it " + whyNot + "): it uses its defaults",
-                "remove it: Lumora then writes a new one with its defaults at the game's next "
-                "start");
+                "Lumora can't read this settings file (it " + whyNot +
+                    "), so its settings don't come from it",
+                remove);
             return;
         }
         report_.settings.push_back(CheckSettings(ShownPath(report_, file), bytes));
@@ -504,7 +762,10 @@ private:
         std::vector<std::string> readShown;
         const PluginCopy* only = nullptr;
         for (const PluginCopy& copy : report_.copies) {
-            names.push_back(Lower(Utf8(copy.path.stem())));
+            if (std::find(names.begin(), names.end(), Lower(Utf8(copy.path.stem()))) ==
+                names.end()) {
+                names.push_back(Lower(Utf8(copy.path.stem())));
+            }
             if (copy.loaded) {
                 readShown.push_back(ShownPath(report_, copy.settings));
                 only = readShown.size() == 1 ? &copy : nullptr;
@@ -520,10 +781,14 @@ private:
         for (const fs::path& folder : PluginFolders()) {
             for (const fs::directory_entry& entry : Entries(folder)) {
                 const fs::path& path = entry.path();
-                if (Lower(Utf8(path.extension())) == ".ini" &&
-                    std::find(names.begin(), names.end(), Lower(Utf8(path.stem()))) !=
-                        names.end()) {
-                    candidates.push_back(path);
+                const std::string name = Lower(NameOf(path));
+                for (const std::string& stem : names) {
+                    if (name == stem + ".ini") {
+                        candidates.push_back(path);
+                    } else if (name == stem + ".ini.txt" || name == stem + ".txt") {
+                        CheckTextEditorName(
+                            path, folder / (NameOf(path).substr(0, stem.size()) + ".ini"));
+                    }
                 }
             }
         }
@@ -543,6 +808,31 @@ private:
                     ListText(readShown),
                 note);
         }
+    }
+
+    // A settings file as a text editor names it: Notepad adds .txt to a name
+    // that has none it knows, and Windows hides that .txt, so the player
+    // edits file while Lumora reads another.
+    void CheckTextEditorName(const fs::path& file, const fs::path& meant) {
+        const fs::path read = AsFound(meant);
+        std::vector<std::string> readShown;
+        for (const fs::path& each : read_) {
+            readShown.push_back(ShownPath(report_, each));
+        }
+        std::string note = "make your changes in " + ListText(readShown);
+        if (IsRead(read)) {
+            note = IsThere(read) ? "make your changes in " + NameOf(read) +
+                                       ", which Lumora reads (or delete it and rename this file "
+                                       "to " +
+                                       NameOf(read) + ")"
+                                 : "rename this file to " + NameOf(read);
+            note += "; Explorer shows the .txt with View > File name extensions";
+        }
+        Add("settings-as-txt", Severity::Warning, file,
+            "Lumora never reads this file: its name ends in .txt, which Windows hides, and Lumora "
+            "reads " +
+                ListText(readShown),
+            note);
     }
 
     // A file beside a copy that Windows hides behind VirtualStore: told of
@@ -613,6 +903,8 @@ private:
     const GameQuery& query_;
     GameReport& report_;
     std::vector<fs::path> read_;  // the settings files the copies read
+    std::map<fs::path, Listing> listings_;
+    std::vector<std::string> unreadable_;  // .asi files that can't be read, and why
 };
 
 }  // namespace
@@ -636,7 +928,7 @@ std::string ShownPath(const GameReport& report, const fs::path& path) {
 }
 
 bool HoldsGameExecutable(const fs::path& folder) {
-    return Find(folder, kGameExecutable, IsFile).has_value();
+    return FindIn(ListFolder(folder).entries, kGameExecutable, IsFile).has_value();
 }
 
 bool ExamineGame(const GameQuery& query, GameReport& report, std::string& whyNot) {

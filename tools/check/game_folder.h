@@ -45,10 +45,25 @@ struct Executable {
     std::string whyUnknown;
 };
 
+// What a file the checker takes for the plug-in, or that bears its name, is.
+enum class CopyState {
+    Lumora,        // its version resource says so
+    Unidentified,  // named as the plug-in, a DLL without a version resource
+    Damaged,       // cut short or broken: Windows won't load it
+    NotADll,       // named as the plug-in, but no Windows DLL
+    OtherDll,      // named as the plug-in, but another program's DLL
+    Unreadable,    // named as the plug-in, but it can't be read
+};
+
 struct PluginCopy {
     std::filesystem::path path;
+    CopyState state = CopyState::Lumora;
+    std::string detail;   // what the file is or why, for the states but Lumora
     std::string version;  // its file version; empty when it has none
-    bool loaded = true;   // its name ends in .asi, as loaders want
+    // Whether a loader loads it: a whole copy whose name ends in .asi, in a
+    // folder the loader reads (whyNotLoaded says otherwise).
+    bool loaded = true;
+    std::string whyNotLoaded;
     // The settings file it reads: beside it, or the copy Windows keeps in
     // VirtualStore in its place.
     std::filesystem::path settings;
@@ -57,10 +72,19 @@ struct PluginCopy {
     std::vector<DllLookup> lookups;  // one per import
 };
 
+// The ASI loader found, and the folders it loads plug-ins from when its own
+// documentation says.
+struct AsiLoader {
+    std::string dll;   // its file's name; empty when none is found
+    std::string name;  // "Ultimate ASI Loader"; empty when it isn't one lumora-check knows
+    std::vector<std::string> folders;  // "" for the game folder, then subfolders
+    std::string whyUnknown;            // when it can't be told whether the DLL is a loader
+};
+
 struct GameReport {
     std::filesystem::path folder;  // absolute
     Executable executable;
-    std::string loader;                 // the loader's DLL; empty when none is known
+    AsiLoader loader;
     std::vector<PluginCopy> copies;     // in the order of the folders loaders read
     std::vector<GameFinding> findings;  // in the order of the checks
     std::vector<Report> settings;       // a report for each settings file read

@@ -9,8 +9,53 @@ constexpr std::size_t kLabelColumns = 14;
 const std::string kRowIndent = "  ";
 const std::string kTextIndent(kRowIndent.size() + kLabelColumns, ' ');
 
+// A label too long for its column stands on a line of its own, so that it
+// never runs into its text.
 void Row(const std::string& label, const std::string& text, std::string& out) {
+    if (Columns(label) >= kLabelColumns) {
+        out += Wrapped(kRowIndent + label, kTextIndent);
+        out += Wrapped(kTextIndent + text, kTextIndent);
+        return;
+    }
     out += Wrapped(kRowIndent + Padded(label, kLabelColumns) + text, kTextIndent);
+}
+
+std::string LoaderText(const AsiLoader& loader) {
+    if (loader.dll.empty()) {
+        return "none found";
+    }
+    if (loader.name.empty()) {
+        return loader.dll + ", a loader lumora-check doesn't know";
+    }
+    std::vector<std::string> folders;
+    for (const std::string& folder : loader.folders) {
+        folders.push_back(folder.empty() ? "the game folder" : folder);
+    }
+    std::string list;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+    }
+    return loader.dll + ", " + loader.name + ": reads " + list;
+}
+
+std::string CopyText(const GameReport& report, const PluginCopy& copy) {
+    const std::string shown = ShownPath(report, copy.path);
+    switch (copy.state) {
+        case CopyState::Damaged:
+            return shown + ": damaged or incomplete";
+        case CopyState::NotADll:
+            return shown + ": not a Windows DLL";
+        case CopyState::OtherDll:
+            return shown + ": not Lumora";
+        case CopyState::Unreadable:
+            return shown + ": " + copy.detail.substr(3);
+        case CopyState::Unidentified:
+        case CopyState::Lumora:
+            break;
+    }
+    return shown + ", version " + (copy.version.empty() ? "unknown" : copy.version) +
+           (copy.state == CopyState::Unidentified ? ", can't be told to be Lumora" : "") +
+           (copy.whyNotLoaded.empty() ? "" : ": not loaded, " + copy.whyNotLoaded);
 }
 
 std::string ExecutableText(const Executable& executable) {
@@ -55,15 +100,11 @@ void InstallationRows(const GameReport& report, std::string& out) {
     } else {
         Row(FileNameOf(executable.path), ExecutableText(executable), out);
     }
-    Row("ASI loader", report.loader.empty() ? "none found" : report.loader, out);
+    Row("ASI loader", LoaderText(report.loader), out);
     bool anyLoaded = false;
     for (const PluginCopy& copy : report.copies) {
         anyLoaded = anyLoaded || copy.loaded;
-        Row("Lumora",
-            ShownPath(report, copy.path) + ", version " +
-                (copy.version.empty() ? "unknown" : copy.version) +
-                (copy.loaded ? "" : ": not loaded, its name doesn't end in .asi"),
-            out);
+        Row("Lumora", CopyText(report, copy), out);
         if (!copy.loaded) {
             continue;
         }
@@ -74,7 +115,7 @@ void InstallationRows(const GameReport& report, std::string& out) {
         }
     }
     if (!anyLoaded) {
-        Row("Lumora", "not found in the game folder, scripts or plugins", out);
+        Row("Lumora", "none loaded from the game folder, scripts or plugins", out);
     }
 }
 
@@ -152,8 +193,45 @@ std::string JsonExecutable(const GameReport& report) {
     return out + "}";
 }
 
+const char* CopyStateName(CopyState state) {
+    switch (state) {
+        case CopyState::Lumora:
+            return "lumora";
+        case CopyState::Unidentified:
+            return "unidentified";
+        case CopyState::Damaged:
+            return "damaged";
+        case CopyState::NotADll:
+            return "not-a-dll";
+        case CopyState::OtherDll:
+            return "other-dll";
+        case CopyState::Unreadable:
+            return "unreadable";
+    }
+    return "";
+}
+
+std::string JsonLoader(const AsiLoader& loader) {
+    if (loader.dll.empty()) {
+        return "null";
+    }
+    std::string out = "{\"dll\": " + JsonString(loader.dll) +
+                      ", \"name\": " + (loader.name.empty() ? "null" : JsonString(loader.name)) +
+                      ", \"folders\": ";
+    if (loader.name.empty()) {
+        return out + "null}";
+    }
+    for (std::size_t i = 0; i < loader.folders.size(); ++i) {
+        out +=
+            (i == 0 ? "[" : ", ") + JsonString(loader.folders[i].empty() ? "." : loader.folders[i]);
+    }
+    return out + (loader.folders.empty() ? "[]" : "]") + "}";
+}
+
 std::string JsonCopy(const GameReport& report, const PluginCopy& copy) {
     std::string out = "    {\"file\": " + JsonString(ShownPath(report, copy.path)) +
+                      ", \"state\": \"" + CopyStateName(copy.state) + "\"" +
+                      (copy.detail.empty() ? "" : ", \"detail\": " + JsonString(copy.detail)) +
                       ", \"version\": " + JsonString(copy.version) +
                       ", \"loaded\": " + (copy.loaded ? "true" : "false");
     if (copy.loaded) {
@@ -216,9 +294,8 @@ std::string TextGameReport(const GameReport& report) {
 std::string JsonGameReport(const GameReport& report) {
     std::string out = "{\n  \"game\": " + JsonString(ShownPath(report, report.folder)) +
                       ",\n  \"status\": " + std::to_string(GameExitStatus(report)) +
-                      ",\n  \"executable\": " + JsonExecutable(report) + ",\n  \"loader\": " +
-                      (report.loader.empty() ? "null" : JsonString(report.loader)) +
-                      ",\n  \"copies\": ";
+                      ",\n  \"executable\": " + JsonExecutable(report) +
+                      ",\n  \"loader\": " + JsonLoader(report.loader) + ",\n  \"copies\": ";
     out += JsonList(report.copies, [&](const PluginCopy& copy) { return JsonCopy(report, copy); });
     out += ",\n  \"findings\": " + JsonList(report.findings, JsonFinding);
     out += ",\n  \"settings\": " + JsonList(report.settings, [](const Report& settings) {

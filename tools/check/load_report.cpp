@@ -1,5 +1,7 @@
 #include "check/load_report.h"
 
+#include "check/nearest.h"
+
 namespace check {
 namespace {
 
@@ -90,6 +92,21 @@ std::string WhySkipped(lumora::ThresholdVerdict verdict) {
             return "the colour is not A,R,G,B";
     }
     return "";
+}
+
+std::vector<std::string> SectionsWithKey(std::string_view key, std::string* spelling) {
+    std::vector<std::string> sections;
+    for (const std::string& section : LoaderSections()) {
+        for (const std::string& known : KeysOf(section)) {
+            if (known.size() == key.size() && EditDistance(known, key) == 0) {
+                sections.push_back(section);
+                if (spelling != nullptr) {
+                    *spelling = known;
+                }
+            }
+        }
+    }
+    return sections;
 }
 
 }  // namespace check

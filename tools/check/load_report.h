@@ -4,6 +4,7 @@
 // colour list. The loader is the only list of keys there is: the checker asks
 // it, so the two can't disagree.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/settings.h"
@@ -57,5 +58,9 @@ std::vector<std::string> KeysOf(const std::string& section);
 
 // The sections the loader reads, in order.
 std::vector<std::string> LoaderSections();
+
+// The sections that read a key of that name, letter case aside, and the
+// key's own spelling.
+std::vector<std::string> SectionsWithKey(std::string_view key, std::string* spelling = nullptr);
 
 }  // namespace check

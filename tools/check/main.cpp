@@ -1,5 +1,6 @@
 // lumora-check: tells a player what Lumora makes of their settings file. See
 // kUsage in options.cpp and the README's "Check your settings".
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -10,10 +11,12 @@
 #endif
 
 #include "check/findings.h"
+#include "check/fixes.h"
 #include "check/game_report.h"
 #include "check/options.h"
 #include "check/report.h"
 #include "check/settings_bytes.h"
+#include "common/file_save.h"
 #include "settings/settings_file.h"
 
 #ifndef LUMORA_VERSION
@@ -79,6 +82,91 @@ std::string ChecksText(bool json) {
     return out + (json ? "]\n" : "");
 }
 
+// Repairs the file at path, named as shown, and saves it; false, having said
+// why on standard error, when it can't be saved. With diff, prints the
+// repairs as a diff instead and writes nothing.
+bool FixFile(const std::string& path, const std::string& shown, const SettingsBytes& bytes,
+             bool diff, bool& changed) {
+    const FixOutcome outcome = FixSettings(shown, bytes);
+    changed = outcome.raw != bytes.raw;
+    if (diff) {
+        const std::string out = UnifiedDiff(shown, outcome.before, outcome.raw);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return true;
+    }
+    tools::SavedFile saved;
+    std::string whyNot;
+    if (!tools::SaveFileText(path, outcome.raw, saved, whyNot)) {
+        std::fputs(TextError(shown, "can't be saved: " + whyNot).c_str(), stderr);
+        return false;
+    }
+    std::string out = TextFixes(shown, outcome);
+    out +=
+        saved.changed
+            ? shown + ": saved with " + Plural(outcome.fixes.size(), "fix", "fixes") +
+                  "; the original is in " +
+                  (std::filesystem::path(shown).parent_path() / saved.backup.filename()).string() +
+                  "\n"
+            : shown + ": nothing to fix for certain; the file is unchanged\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return true;
+}
+
+// The one command that moves a settings file no copy reads to where the
+// only copy reads it; --fix never moves a file itself.
+std::string MoveCommand(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    return "move \"" + from.string() + "\" \"" + to.string() + "\"";
+#else
+    return "mv '" + from.string() + "' '" + to.string() + "'";
+#endif
+}
+
+// --game --fix: each settings file a copy of the plug-in reads, then what to
+// do about a file none reads.
+bool FixGameFiles(const GameReport& report, bool diff, bool& changed) {
+    std::vector<std::filesystem::path> fixed;
+    const PluginCopy* onlyReader = nullptr;
+    int readers = 0;
+    for (const PluginCopy& copy : report.copies) {
+        if (!copy.loaded) {
+            continue;
+        }
+        ++readers;
+        onlyReader = &copy;
+        if (!copy.settingsExist ||
+            std::find(fixed.begin(), fixed.end(), copy.settings) != fixed.end()) {
+            continue;
+        }
+        fixed.push_back(copy.settings);
+        SettingsBytes bytes;
+        std::string whyNot;
+        const std::string path = copy.settings.string();
+        bool fileChanged = false;
+        if (ReadSettingsFile(path, bytes, whyNot) &&
+            !FixFile(path, ShownPath(report, copy.settings), bytes, diff, fileChanged)) {
+            return false;
+        }
+        changed = changed || fileChanged;
+    }
+    for (const GameFinding& finding : report.findings) {
+        if (finding.check != "settings-not-read") {
+            continue;
+        }
+        std::string line = finding.file + ": not fixed: --fix moves no file [settings-not-read]";
+        if (readers == 1 && !onlyReader->settingsExist) {
+            line += "; to have Lumora read it, move it yourself:\n  " +
+                    MoveCommand(report.folder / finding.file, onlyReader->settings);
+        } else {
+            line += "; " + finding.note;
+        }
+        if (!diff) {
+            std::puts(line.c_str());
+        }
+    }
+    return true;
+}
+
 int RunGame(const Options& options) {
     GameQuery query{options.gameFolder, std::nullopt};
     std::error_code error;
@@ -95,6 +183,17 @@ int RunGame(const Options& options) {
     GameReport report;
     std::string whyNot;
     try {
+        if (options.fix && ExamineGame(query, report, whyNot)) {
+            bool changed = false;
+            if (!FixGameFiles(report, options.diff, changed)) {
+                return kExitNoReport;
+            }
+            if (options.diff) {
+                return changed ? 1 : 0;
+            }
+            std::puts("");
+            report = GameReport{};
+        }
         if (ExamineGame(query, report, whyNot)) {
             const std::string out = options.json ? JsonGameReport(report) : TextGameReport(report);
             std::fwrite(out.data(), 1, out.size(), stdout);
@@ -146,6 +245,20 @@ int Run(const std::vector<std::string>& args) {
         }
         std::fputs(TextError(options.file, whyNot).c_str(), stderr);
         return kExitNoReport;
+    }
+    if (options.fix) {
+        bool changed = false;
+        if (!FixFile(options.file, options.file, bytes, options.diff, changed)) {
+            return kExitNoReport;
+        }
+        if (options.diff) {
+            return changed ? 1 : 0;
+        }
+        std::puts("");
+        if (!ReadSettingsFile(options.file, bytes, whyNot)) {
+            std::fputs(TextError(options.file, whyNot).c_str(), stderr);
+            return kExitNoReport;
+        }
     }
     const Report report = CheckSettings(options.file, bytes);
     const std::string out = options.json ? JsonReport(report) : TextReport(report);

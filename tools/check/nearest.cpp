@@ -32,20 +32,29 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     return last[b.size()];
 }
 
-std::optional<std::string> NearestName(std::string_view name,
-                                       const std::vector<std::string>& candidates) {
+std::vector<std::string> NearestNames(std::string_view name,
+                                      const std::vector<std::string>& candidates) {
     // Short names are near every other short name; allow them less.
     const std::size_t allowed = name.size() < 4 ? 0 : name.size() < 7 ? 1 : 2;
-    std::optional<std::string> best;
+    std::vector<std::string> nearest;
     std::size_t bestDistance = allowed + 1;
     for (const std::string& candidate : candidates) {
         const std::size_t distance = EditDistance(name, candidate);
         if (distance < bestDistance) {
-            best = candidate;
+            nearest.clear();
             bestDistance = distance;
         }
+        if (distance == bestDistance && distance <= allowed) {
+            nearest.push_back(candidate);
+        }
     }
-    return best;
+    return nearest;
+}
+
+std::optional<std::string> NearestName(std::string_view name,
+                                       const std::vector<std::string>& candidates) {
+    const std::vector<std::string> nearest = NearestNames(name, candidates);
+    return nearest.empty() ? std::nullopt : std::optional(nearest.front());
 }
 
 }  // namespace check

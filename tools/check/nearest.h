@@ -17,4 +17,10 @@ std::size_t EditDistance(std::string_view a, std::string_view b);
 std::optional<std::string> NearestName(std::string_view name,
                                        const std::vector<std::string>& candidates);
 
+// Every candidate as near as the nearest, within the same reach: one name
+// when the guess is clear, two or more when it isn't, none when no name is
+// near enough.
+std::vector<std::string> NearestNames(std::string_view name,
+                                      const std::vector<std::string>& candidates);
+
 }  // namespace check

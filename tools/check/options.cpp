@@ -18,9 +18,15 @@ const char* const kUsage =
     "file each copy reads (then its report), and the DLLs Lumora needs. A FILE\n"
     "named with it is checked for whether Lumora reads it at all.\n"
     "\n"
-    "Nothing is ever written: files and folders are only read.\n"
+    "Nothing is written unless you ask with --fix: it repairs what is certain\n"
+    "in the file (with --game, in each file Lumora reads), shows each repair and\n"
+    "why the rest is left, keeps the original as FILE.bak (FILE.bak2, ... when\n"
+    "that is taken), and gives the report of the repaired file.\n"
     "\n"
     "  --game          examines the game folder\n"
+    "  --fix           repairs what is certain, keeping a backup\n"
+    "  --diff          with --fix: prints the repairs as a unified diff, writes\n"
+    "                  nothing (exit status 1 when there is something to repair)\n"
     "  --json          the same report as JSON, for other programs\n"
     "  --list-checks   the kinds of problem it finds, one line each\n"
     "  --defaults      prints the settings file Lumora writes when it finds none\n"
@@ -35,10 +41,16 @@ const char* const kUsage =
 
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
     tools::CommandLine line;
-    if (!tools::ReadCommandLine(
-            args,
-            {{"json"}, {"list-checks"}, {"defaults"}, {"game"}, {"version"}, {"status-file", true}},
-            "lumora-check", line, whyNot)) {
+    if (!tools::ReadCommandLine(args,
+                                {{"json"},
+                                 {"list-checks"},
+                                 {"defaults"},
+                                 {"game"},
+                                 {"fix"},
+                                 {"diff"},
+                                 {"version"},
+                                 {"status-file", true}},
+                                "lumora-check", line, whyNot)) {
         return false;
     }
     options.help = line.help;
@@ -50,9 +62,19 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
                          : name == "list-checks" ? options.listChecks
                          : name == "defaults"    ? options.defaults
                          : name == "game"        ? options.game
+                         : name == "fix"         ? options.fix
+                         : name == "diff"        ? options.diff
                                                  : options.version;
             flag = true;
         }
+    }
+    if (options.diff && !options.fix) {
+        whyNot = "--diff shows what --fix would do: use it with --fix";
+        return false;
+    }
+    if (options.fix && options.json) {
+        whyNot = "--fix and --json don't go together: run --json after --fix";
+        return false;
     }
     const std::vector<std::string>& names = line.names;
     if (options.game && names.size() > 2) {

@@ -11,6 +11,8 @@ struct Options {
     bool game = false;             // examine the game folder
     std::string gameFolder = ".";  // with --game: the folder named first, else this one
     bool json = false;
+    bool fix = false;   // repair what is certain, with a backup
+    bool diff = false;  // with fix: show the repairs as a diff, write nothing
     bool listChecks = false;
     bool defaults = false;
     bool version = false;

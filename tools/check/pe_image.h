@@ -1,14 +1,18 @@
 #pragma once
 // A small reader of Windows programs and DLLs (PE files) for what the checker
 // asks of them: where an address of the loaded image lies in the file, which
-// DLLs the file imports, and the strings of its version resource. It reads
-// bytes held in memory, checks every offset against their size and trusts
-// nothing the file says.
+// DLLs the file imports, the strings of its version resource, and whether the
+// file is whole. It reads only the headers and the tables it is asked for,
+// each in as few reads as it can, checks every offset against the file's size
+// and trusts nothing the file says; what one file can cost is bounded
+// (kMaxPeBytesRead).
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "check/file_read.h"
 
 namespace check {
 
@@ -26,21 +30,30 @@ struct PeTable {
 };
 
 struct PeImage {
+    std::uint64_t fileSize = 0;
     std::uint16_t machine = 0;
     std::uint16_t characteristics = 0;
     bool pe32Plus = false;  // a 64-bit layout of the optional header
     std::uint64_t imageBase = 0;
     std::uint32_t sizeOfHeaders = 0;
-    std::vector<PeSection> sections;
+    std::vector<PeSection> sections;  // in the order of the section table
+    // Indexes into sections, by virtual address, for the address lookups.
+    std::vector<std::uint32_t> byAddress;
     PeTable imports;
     PeTable resources;
 };
 
 inline constexpr std::uint16_t kPeMachineI386 = 0x14C;
 
+// The most bytes the reader reads of one file to answer everything it is
+// asked: the section table at its largest (65,535 sections), the import
+// descriptors and names it reads at most, three directories of the resource
+// tree and a version resource.
+extern const std::uint64_t kMaxPeBytesRead;
+
 // The headers of a PE file; false, with a short reason, for bytes that are
 // none or are cut short.
-bool ReadPeHeaders(std::string_view bytes, PeImage& image, std::string& whyNot);
+bool ReadPeHeaders(const FileParts& file, PeImage& image, std::string& whyNot);
 
 enum class PePlace {
     InFile,           // the file holds the bytes there
@@ -56,7 +69,7 @@ PePlace FileOffsetOf(const PeImage& image, std::uint64_t rva, std::uint32_t size
 
 // The names of the DLLs the import table lists, in its order; empty when
 // there is no table or it can't be read.
-std::vector<std::string> ImportedDlls(const PeImage& image, std::string_view bytes);
+std::vector<std::string> ImportedDlls(const PeImage& image, const FileParts& file);
 
 struct VersionResource {
     bool found = false;
@@ -66,7 +79,13 @@ struct VersionResource {
     std::map<std::string, std::string> strings;
 };
 
-VersionResource ReadVersionResource(const PeImage& image, std::string_view bytes);
+VersionResource ReadVersionResource(const PeImage& image, const FileParts& file);
+
+// Why Windows would refuse to load the file as its headers describe it: the
+// file ends before the data of its sections, its sections overlap, or the
+// import or resource table its headers name isn't there. Empty when whole as
+// far as the reader can tell.
+std::string WhyDamaged(const PeImage& image, const FileParts& file);
 
 // The little-endian 32-bit word at offset; 0 past the end.
 std::uint32_t WordAt(std::string_view bytes, std::uint64_t offset);

@@ -1,11 +1,8 @@
 #include "check/settings_bytes.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <exception>
 
+#include "check/file_read.h"
 #include "common/settings_edit.h"
 #include "platform/os.h"
 
@@ -35,29 +32,13 @@ bool ReadAsThePluginDoes(const std::string&, std::string&) { return false; }
 }  // namespace
 
 bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) {
-        whyNot = "no such file";
-        return false;
-    }
-    if (std::filesystem::is_directory(status)) {
-        whyNot = "is a folder, not a file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        whyNot = std::string("can't be opened: ") + std::strerror(errno);
-        return false;
-    }
     try {
-        bytes.raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!ReadWholeFile(path, kMaxSettingsBytes, "a settings file", bytes.raw, whyNot)) {
+            whyNot = whyNot == "is not there" ? "no such file" : whyNot;
+            return false;
+        }
     } catch (const std::exception&) {  // bad_alloc, length_error
         whyNot = "is too large to read";
-        return false;
-    }
-    if (in.bad()) {
-        whyNot = "can't be read";
         return false;
     }
     const std::size_t end = tools::ReadEnd(bytes.raw);

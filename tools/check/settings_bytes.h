@@ -4,6 +4,7 @@
 // line feed and a Ctrl-Z byte ends the file; the checker reads it the same way
 // on every system, so a report made on Linux is the report of the game.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,13 @@ struct SettingsBytes {
     std::optional<std::size_t> endOfFile;
 };
 
-// False, with a short reason ("no such file", "is a folder", ...), when the
-// file can't be read.
+// Lumora's own settings file is a few KB; a larger file than this is
+// none, and the checker doesn't read it.
+inline constexpr std::uint64_t kMaxSettingsBytes = 16u << 20;
+
+// False, with a short reason ("no such file", "is a folder, not a file", "is
+// a named pipe (FIFO), not a file", ...), when the file can't be read: only
+// regular files of at most kMaxSettingsBytes are.
 bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot);
 
 }  // namespace check

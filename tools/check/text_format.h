@@ -35,6 +35,10 @@ std::string NumberText(lumora::SettingType type, double value);
 // eye takes for a space but a space.
 bool EndsInOtherBlank(std::string_view key, std::size_t& blankStart);
 
+// The text in lower case without spaces and tabs: how a section name the
+// reader doesn't match is compared with the real ones.
+std::string LowerWithoutBlanks(std::string_view text);
+
 // The reports fit a console this wide.
 inline constexpr std::size_t kConsoleColumns = 100;
 

@@ -24,16 +24,6 @@ bool Contains(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string LowerWithoutBlanks(std::string_view text) {
-    std::string folded;
-    for (const char c : text) {
-        if (c != ' ' && c != '\t') {
-            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-    }
-    return folded;
-}
-
 // The section a header that doesn't match is most likely meant to open.
 std::optional<std::string> MeantSection(std::string_view name, bool closed) {
     const std::vector<std::string> sections = LoaderSections();
@@ -48,23 +38,6 @@ std::optional<std::string> MeantSection(std::string_view name, bool closed) {
         }
     }
     return NearestName(LowerWithoutBlanks(core), sections);
-}
-
-// The sections that read a key of that name, letter case aside, and the
-// key's own spelling.
-std::vector<std::string> SectionsWithKey(std::string_view key, std::string* spelling = nullptr) {
-    std::vector<std::string> sections;
-    for (const std::string& section : LoaderSections()) {
-        for (const std::string& known : KeysOf(section)) {
-            if (known.size() == key.size() && EditDistance(known, key) == 0) {
-                sections.push_back(section);
-                if (spelling != nullptr) {
-                    *spelling = known;
-                }
-            }
-        }
-    }
-    return sections;
 }
 
 std::string SectionList(const std::vector<std::string>& sections, const char* lastJoin) {

@@ -174,6 +174,15 @@ Places FindPlaces(std::string_view text, const std::vector<SettingsLine>& lines,
     return places;
 }
 
+// Where a line after this one begins with a new line end: before the line
+// end it has, so a last line without a line feed, or one a Ctrl-Z cuts,
+// stays so; and before the carriage returns that end its text, which a line
+// feed after them would make a CR LF in a file of LF lines.
+std::size_t LineEnd(std::string_view text, const SettingsLine& line) {
+    return line.begin +
+           lumora::TrimRight(text.substr(line.begin, line.end - line.begin), "\r").size();
+}
+
 int LineOf(std::string_view text, std::size_t offset) {
     int line = 1;
     for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
@@ -281,14 +290,13 @@ SettingsEdit ChangeSetting(std::string_view text, const SettingChange& change) {
         return Replaced(text, lines[*places.entry], change, static_cast<int>(*places.entry) + 1);
     }
     if (places.after) {
-        // Before the line end of the line it follows, so a last line without
-        // a line feed, or one a Ctrl-Z cuts, stays so.
-        return Inserted(text, lines[*places.after].end, eol + EntryLine(change),
+        return Inserted(text, LineEnd(text, lines[*places.after]), eol + EntryLine(change),
                         EditKind::AddedLine, eol.size());
     }
     // A new block at the end of what the plug-in reads, after a blank line.
     const std::size_t readEnd = ReadEnd(text);
     const bool endsInFeed = readEnd > 0 && text[readEnd - 1] == '\n';
+    const std::size_t at = endsInFeed || lines.empty() ? readEnd : LineEnd(text, lines.back());
     const bool lastBlank =
         lines.empty() ||
         lumora::TrimIniLine(text.substr(lines.back().begin, lines.back().end - lines.back().begin))
@@ -298,7 +306,7 @@ SettingsEdit ChangeSetting(std::string_view text, const SettingChange& change) {
     const std::size_t headerOffset = block.size();
     block += "[" + change.section + "]" + eol + EntryLine(change);
     block += endsInFeed || lines.empty() ? eol : "";
-    return Inserted(text, readEnd, block, EditKind::AddedSection,
+    return Inserted(text, at, block, EditKind::AddedSection,
                     headerOffset + change.section.size() + 2 + eol.size());
 }
 

@@ -55,7 +55,7 @@ HostExit RunHostProcess(int argc, char** argv, const HostAdditions& additions) {
         return kHostBroken;
     }
 
-    std::FILE* frames = std::fopen((options.outDir + "\\frames.bin").c_str(), "wb");
+    std::FILE* frames = std::fopen((options.outDir + "\\" + kFramesFile).c_str(), "wb");
     if (frames == nullptr || !StartFrameStream(frames)) {
         return Finish(options.outDir, kHostBroken,
                       "can't write the frames file in " + options.outDir);

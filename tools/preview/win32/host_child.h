@@ -5,8 +5,9 @@
 //
 //   lumora-preview.exe --host-run GAME_DIR SCENE_FILE OUT_DIR WIDTH HEIGHT
 //
-// It writes OUT_DIR/frames.bin (see frame_stream.h) and the host's own log,
-// and last of all OUT_DIR/result.txt (see host_result.h).
+// It writes OUT_DIR/kFramesFile (see frame_stream.h) and the host's own log
+// (simhost::kHostLogFile), and last of all OUT_DIR/kHostResultFile (see
+// host_result.h).
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@
 namespace preview {
 
 inline constexpr const char* kHostRunFlag = "--host-run";
+inline constexpr const char* kFramesFile = "frames.bin";
 inline constexpr const char* kHostResultFile = "result.txt";
 
 // What a host of another kind (the self-test's) adds to the preview's: see

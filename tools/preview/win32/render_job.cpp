@@ -13,6 +13,7 @@
 #include "common/settings_edit.h"
 #include "preview/frame_stream.h"
 #include "preview/win32/host_child.h"
+#include "simhost/scenario.h"
 
 namespace preview {
 namespace {
@@ -142,7 +143,7 @@ void CloseHost(HostRun& run) {
 
 int FramesSoFar(HostRun& run) {
     if (run.frames == nullptr) {
-        run.frames = std::fopen((run.dir + "\\out\\frames.bin").c_str(), "rb");
+        run.frames = std::fopen((run.dir + "\\out\\" + kFramesFile).c_str(), "rb");
     }
     if (run.frames != nullptr) {
         UpdateFrameIndex(run.frames, run.index);
@@ -152,7 +153,7 @@ int FramesSoFar(HostRun& run) {
 
 // The last line of a host's log: where it was when it stopped.
 std::string LastLogLine(const HostRun& run) {
-    std::istringstream log(HostFile(run, "host-log.txt"));
+    std::istringstream log(HostFile(run, simhost::kHostLogFile));
     std::string line;
     std::string last;
     while (std::getline(log, line)) {
@@ -271,7 +272,7 @@ bool PluginDefaults(const RenderRequest& request, const std::string& workDir, st
 // "saved NAME frame=N" lines of the host's log.
 std::vector<std::pair<std::string, int>> SavedFrames(const HostRun& run) {
     std::vector<std::pair<std::string, int>> saved;
-    std::istringstream log(HostFile(run, "host-log.txt"));
+    std::istringstream log(HostFile(run, simhost::kHostLogFile));
     std::string line;
     while (std::getline(log, line)) {
         std::istringstream words(line);
@@ -345,7 +346,7 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
     }
     for (std::size_t v = 0; v < count; ++v) {
         RenderedVariant variant;
-        variant.framesPath = runs[v].dir + "\\out\\frames.bin";
+        variant.framesPath = runs[v].dir + "\\out\\" + kFramesFile;
         variant.label = scene.hasCompare ? scene.compare.labels[v] : std::string();
         variant.saved = SavedFrames(runs[v]);
         render.variants.push_back(variant);

@@ -1,6 +1,4 @@
-// The settings file's path rule, apart from the rest of the start-up so that
-// lumora-check can use it without taking in the plug-in's frame code.
-#include "plugin/startup.h"
+#include "settings/settings_path.h"
 
 namespace lumora {
 
