@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <d3d9.h>
+// Direct3D's device, declared here alone: this header is read natively too.
+struct IDirect3DDevice9;
 
 namespace simhost {
 
