@@ -5,13 +5,15 @@
 #   make dist   the release zip, dist/Lumora-VERSION.zip
 #   make test   set up, build both, run every test (unit, end-to-end, packaging)
 #   make asi-prescribed   the comparison plug-in, build/prescribed/src/Lumora.asi
+#   make editor-screenshot   docs/editor.png from the settings editor's real window
 #   make soak   long play natively: a million frames, every one checked
 #   make fuzz   fuzz every target for FUZZ_SECONDS each (default 60), print figures
 #   make bench-check   lumora-check --game's figures on the tests' and big folders
 #
 # Both install what they need first (scripts/setup.sh, as root).
 
-.PHONY: all setup asi asi-prescribed tools native demo test soak bench fuzz clean dist
+.PHONY: all setup asi asi-prescribed tools native demo test soak bench fuzz clean dist \
+        editor-screenshot
 
 all: asi
 
@@ -41,6 +43,11 @@ tools: asi
 	@echo "on Linux run it with scripts/lumora-preview"
 	@echo "Built build/win32/tools/check/lumora-check.exe and, for scripts/lumora-check,"
 	@echo "build/native-release/tools/check/lumora-check"
+
+# The README's picture of the settings editor, from its real window under
+# Wine and Xvfb (worked by the end-to-end tests' driver, built with the tools).
+editor-screenshot: tools
+	./scripts/editor-screenshot.sh docs/editor.png
 
 # The release zip: dist/Lumora-VERSION.zip (VERSION: scripts/version.sh, docs/releasing.md).
 dist: tools

@@ -61,6 +61,18 @@ TEST(Save, ReplacesTheFileAndKeepsEveryBackup) {
               (std::vector<std::string>{"Lumora.ini", "Lumora.ini.bak", "Lumora.ini.bak2"}));
 }
 
+TEST(Save, MakesNoBackupWhenToldNot) {
+    const TempDir dir;
+    const std::string path = dir.Write("Lumora.ini", "first");
+    SavedFile saved;
+    std::string whyNot;
+    ASSERT_TRUE(SaveFileText(path, "second", saved, whyNot, Backup::None)) << whyNot;
+    EXPECT_TRUE(saved.changed);
+    EXPECT_TRUE(saved.backup.empty());
+    EXPECT_EQ(TempDir::Read(path), "second");
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"Lumora.ini"}));
+}
+
 TEST(Save, ANewFileHasNoBackup) {
     const TempDir dir;
     SavedFile saved;

@@ -263,28 +263,6 @@ TEST(Preview, WatchRendersAgainWhenTheSettingsAreSaved) {
 // always writes files, so this runs the program under Wine itself: its window
 // opens on the session's X display and plays, a save starts it over, and a
 // save that leaves the named settings file unreadable says why.
-TEST(Preview, WindowPlaysAndStartsAgainWhenTheSettingsAreSaved) {
-    PlayerFolder player;
-    player.Write("still.txt", "# still\nload Lumora.asi\nframe 3\n");
-    player.Write("Lumora.ini", WithHpHigh("255,35,185,35"));
-    Background window("cd " + Quoted(player.Path("")) + " && . " +
-                          Quoted(LUMORA_WINE_SESSION_DIR "/env") + " && exec wine " +
-                          Quoted(LUMORA_WIN32_BUILD_DIR "/lumora-preview/lumora-preview.exe") +
-                          " --ini Lumora.ini --scene still.txt --size 64x64",
-                      player.Logs().File("window.txt"));
-    const std::string playing = "playing in a window; save Lumora.ini to play it again";
-    ASSERT_TRUE(window.WaitFor(playing, 1, std::chrono::seconds(600))) << window.Output();
-    player.Write("Lumora.ini", WithHpHigh("255,0,0,255"));
-    EXPECT_TRUE(window.WaitFor(playing, 2, std::chrono::seconds(600))) << window.Output();
-    fs::remove(player.Path("Lumora.ini"));
-    EXPECT_TRUE(
-        window.WaitFor("lumora-preview: can't read the settings file Lumora.ini; waiting "
-                       "for the next save\n",
-                       1, std::chrono::seconds(600)))
-        << window.Output();
-    EXPECT_FALSE(fs::exists(player.Path("preview"))) << "a window writes no files";
-}
-
 struct BadInput {
     const char* name;
     std::vector<std::string> args;

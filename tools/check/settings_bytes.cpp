@@ -41,12 +41,22 @@ bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string
         whyNot = "is too large to read";
         return false;
     }
-    const std::size_t end = tools::ReadEnd(bytes.raw);
-    bytes.endOfFile = end == bytes.raw.size() ? std::nullopt : std::optional<std::size_t>(end);
-    if (!ReadAsThePluginDoes(path, bytes.text)) {
-        bytes.text = tools::AsWindowsTextMode(bytes.raw);
+    std::string asRead;
+    const bool readAsThePlugin = ReadAsThePluginDoes(path, asRead);
+    bytes = BytesOfText(std::move(bytes.raw));
+    if (readAsThePlugin) {
+        bytes.text = std::move(asRead);
     }
     return true;
+}
+
+SettingsBytes BytesOfText(std::string raw) {
+    SettingsBytes bytes;
+    bytes.raw = std::move(raw);
+    const std::size_t end = tools::ReadEnd(bytes.raw);
+    bytes.endOfFile = end == bytes.raw.size() ? std::nullopt : std::optional<std::size_t>(end);
+    bytes.text = tools::AsWindowsTextMode(bytes.raw);
+    return bytes;
 }
 
 }  // namespace check

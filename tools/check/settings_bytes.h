@@ -27,4 +27,8 @@ inline constexpr std::uint64_t kMaxSettingsBytes = 16u << 20;
 // regular files of at most kMaxSettingsBytes are.
 bool ReadSettingsFile(const std::string& path, SettingsBytes& bytes, std::string& whyNot);
 
+// Bytes held in memory (a tool's edited text) as the plug-in would read them
+// from a file.
+SettingsBytes BytesOfText(std::string raw);
+
 }  // namespace check

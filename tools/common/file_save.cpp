@@ -204,7 +204,7 @@ fs::path NextBackupPath(const fs::path& path) {
 }
 
 bool SaveFileText(const fs::path& path, std::string_view text, SavedFile& saved,
-                  std::string& whyNot) {
+                  std::string& whyNot, Backup backupMode) {
     saved = SavedFile{};
     std::error_code error;
     const bool exists = fs::exists(path, error);
@@ -231,7 +231,7 @@ bool SaveFileText(const fs::path& path, std::string_view text, SavedFile& saved,
         return false;
     }
     std::optional<fs::path> backup;
-    if (exists) {
+    if (exists && backupMode == Backup::Make) {
         backup = WriteNewFile(path, ".bak", original, "the backup", whyNot);
         if (!backup) {
             Remove(*written);

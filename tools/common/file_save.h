@@ -34,11 +34,17 @@ struct SavedFile {
                                    // when there was no file to copy
 };
 
+// Whether a save copies the file's bytes to a new backup first. A tool that
+// saves one file many times in a session (the settings editor, a few times a
+// second while a slider moves) makes one backup, of the file as it found it,
+// and saves with Backup::None after that.
+enum class Backup { Make, None };
+
 // Writes text to the file at path as above. False with a one-line reason
 // ("the file is read-only", "can't create a file in its folder: Permission
 // denied", "writing failed: No space left on device") when it couldn't.
 bool SaveFileText(const std::filesystem::path& path, std::string_view text, SavedFile& saved,
-                  std::string& whyNot);
+                  std::string& whyNot, Backup backup = Backup::Make);
 
 // The name of the backup for path that SaveFileText would make now: the
 // first of NAME.bak, NAME.bak2, ... that doesn't exist.

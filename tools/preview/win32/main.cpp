@@ -17,16 +17,17 @@
 #include <system_error>
 #include <vector>
 
+#include "check/game_folder.h"
 #include "preview/options.h"
 #include "preview/player_files.h"
 #include "preview/scene_script.h"
 #include "preview/win32/canvas.h"
+#include "preview/win32/editor_window.h"
 #include "preview/win32/host_child.h"
 #include "preview/win32/outputs.h"
 #include "preview/win32/render_job.h"
 #include "preview/win32/selftest.h"
 #include "preview/win32/selftest_host.h"
-#include "preview/win32/window_player.h"
 #include "simhost/host_exit.h"
 
 namespace preview {
@@ -77,6 +78,22 @@ std::string JoinNames(const std::vector<std::string>& names) {
     std::string joined;
     for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
     return joined.empty() ? "none (the scenes folder is missing)" : joined;
+}
+
+// The settings file the plug-in of the game folder here really reads (the
+// rule lumora-check --game follows), else Lumora.ini of this folder.
+std::string SettingsFileHere() {
+    check::GameReport report;
+    std::string whyNot;
+    if (check::HoldsGameExecutable(".") &&
+        check::ExamineGame({".", std::nullopt}, report, whyNot)) {
+        for (const check::PluginCopy& copy : report.copies) {
+            if (copy.loaded && copy.state == check::CopyState::Lumora) {
+                return check::ShownPath(report, copy.settings);
+            }
+        }
+    }
+    return "Lumora.ini";
 }
 
 int ListScenes(const std::string& folder) {
@@ -207,23 +224,27 @@ int Run(const std::vector<std::string>& args) {
         return ListScenes(scenesFolder);
     }
 
-    // The settings.
+    // The settings: the file named, else the one the plug-in in this game
+    // folder really reads, else Lumora.ini here.
     session.iniGiven = !options.iniPath.empty();
-    session.iniPath = session.iniGiven ? options.iniPath : "Lumora.ini";
+    session.iniPath = session.iniGiven ? options.iniPath : SettingsFileHere();
+    const bool inWindow = options.outDir.empty() && !options.selftest;
     session.watch = WatchFile(session.iniPath);
-    if (!ReadSettingsText(session.iniPath, session.iniGiven, session.request.settings, whyNot)) {
+    if (!inWindow &&
+        !ReadSettingsText(session.iniPath, session.iniGiven, session.request.settings, whyNot)) {
         return BadInput(whyNot);
     }
 
-    // The plug-in.
+    // The plug-in. The editor opens without it, and says why the scene can't play.
     RenderRequest& request = session.request;
     request.asiPath = options.asiPath.empty() ? programFolder + "\\Lumora.asi" : options.asiPath;
+    std::string asiProblem;
     std::error_code error;
     if (!std::filesystem::is_regular_file(request.asiPath, error)) {
-        return BadInput(options.asiPath.empty()
-                            ? "no Lumora.asi beside the program (" + request.asiPath +
-                                  "); name one with --asi FILE"
-                            : "no plug-in at " + request.asiPath);
+        asiProblem = options.asiPath.empty() ? "no Lumora.asi beside the program (" +
+                                                   request.asiPath + "); name one with --asi FILE"
+                                             : "no plug-in at " + request.asiPath;
+        if (!inWindow) return BadInput(asiProblem);
     }
     if (options.selftest) {
         return Finish(
@@ -254,7 +275,7 @@ int Run(const std::vector<std::string>& args) {
     request.width = options.width;
     request.height = options.height;
 
-    if (!request.settings.present) {
+    if (!inWindow && !request.settings.present) {
         std::printf("no %s here: previewing the settings Lumora.asi writes for itself\n",
                     session.iniPath.c_str());
         std::fflush(stdout);
@@ -266,8 +287,16 @@ int Run(const std::vector<std::string>& args) {
         return Finish(kExitFailed);
     }
     int code = kExitOk;
-    if (options.outDir.empty()) {
-        code = PlayInWindow(canvas, session.request, session.watch, session.iniGiven);
+    if (inWindow) {
+        EditorStart start;
+        start.iniPath = session.iniPath;
+        start.request = session.request;
+        start.asiProblem = asiProblem;
+        start.scenesFolder = scenesFolder;
+        start.scenes = BuiltInScenes(scenesFolder);
+        start.sceneName = session.sceneName;
+        start.sceneSummary = SceneSummary(sceneText);
+        code = RunEditor(canvas, start);
     } else {
         code = RenderToFolder(session, canvas);
         if (code == kExitOk && options.watch) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -37,32 +39,47 @@ Image Sheet(Canvas& canvas, FrameSource& source, const std::vector<KeyFrame>& ke
 
 }  // namespace
 
-bool OpenFrameSource(Canvas& canvas, const Render& render, FrameSource& source,
-                     std::string& whyNot) {
+void FollowFrames(Canvas& canvas, const Render& render, FrameSource& source) {
     source = FrameSource{};
     source.render = &render;
     for (const RenderedVariant& variant : render.variants) {
-        std::FILE* file = std::fopen(variant.framesPath.c_str(), "rb");
-        FrameIndex index;
-        if (file != nullptr) {
-            UpdateFrameIndex(file, index);
-        }
-        source.files.push_back(file);
-        if (file == nullptr || !index.valid || index.entries.empty()) {
-            whyNot = "the simulated game left no frames";
-            return false;
-        }
-        source.count = source.indexes.empty() ? index.entries.size()
-                                              : std::min(source.count, index.entries.size());
-        source.indexes.push_back(index);
+        source.files.push_back(nullptr);
+        source.indexes.emplace_back();
         if (!variant.label.empty()) {
             source.labels.push_back(
                 DrawLabel(canvas, variant.label, render.tiles.tileWidth, render.tiles.labelHeight));
         }
     }
-    for (std::size_t i = 0; i < source.count; ++i) {
+}
+
+std::size_t RefreshFrameSource(FrameSource& source) {
+    const std::vector<RenderedVariant>& variants = source.render->variants;
+    std::size_t count = variants.empty() ? 0 : SIZE_MAX;
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        std::FILE*& file = source.files[v];
+        if (file == nullptr) {
+            file = std::fopen(variants[v].framesPath.c_str(), "rb");
+        }
+        if (file != nullptr) {
+            UpdateFrameIndex(file, source.indexes[v]);
+        }
+        const FrameIndex& index = source.indexes[v];
+        count = std::min(count, file != nullptr && index.valid ? index.entries.size() : 0);
+    }
+    for (std::size_t i = source.count; i < count; ++i) {
         source.clocks.push_back(source.indexes[0].entries[i].clockMs);
         source.numbers.push_back(source.indexes[0].entries[i].number);
+    }
+    source.count = std::max(source.count, count);
+    return source.count;
+}
+
+bool OpenFrameSource(Canvas& canvas, const Render& render, FrameSource& source,
+                     std::string& whyNot) {
+    FollowFrames(canvas, render, source);
+    if (RefreshFrameSource(source) == 0) {
+        whyNot = "the simulated game left no frames";
+        return false;
     }
     return true;
 }

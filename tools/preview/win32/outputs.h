@@ -22,8 +22,15 @@ struct FrameSource {
     std::vector<int> numbers;
 };
 
+// The frames of a finished render; false when it left none.
 bool OpenFrameSource(Canvas& canvas, const Render& render, FrameSource& source,
                      std::string& whyNot);
+
+// The frames of a render under way: FollowFrames opens nothing yet, and each
+// RefreshFrameSource takes in the frames every variant has written by then.
+// Gives the number of frames there are.
+void FollowFrames(Canvas& canvas, const Render& render, FrameSource& source);
+std::size_t RefreshFrameSource(FrameSource& source);
 void CloseFrameSource(FrameSource& source);
 
 // Frame index as the outputs show it.

@@ -24,20 +24,6 @@ constexpr DWORD kPollMs = 250;
 HANDLE activeJob = nullptr;
 std::string activeWorkDir;
 
-// One host process and its private folder.
-struct HostRun {
-    std::string dir;
-    std::string scriptPath;
-    int width = 0;  // of the frames it renders
-    int height = 0;
-    PROCESS_INFORMATION process = {};
-    bool started = false;
-    bool finished = false;
-    DWORD exitCode = 0;
-    std::FILE* frames = nullptr;  // read while the host writes it, for progress
-    FrameIndex index;
-};
-
 namespace fs = std::filesystem;
 
 // A file the host left behind, or "" when it left none.
@@ -186,79 +172,93 @@ bool Failed(const HostRun& run, const RenderRequest& request, RenderFailure& fai
     return true;
 }
 
-// Runs the hosts, at most as many at a time as there are processors, until
-// all are done or one fails.
-bool RunHosts(std::vector<HostRun>& runs, const RenderRequest& request, int framesEach,
-              const RenderProgress& progress, RenderFailure& failure, std::string& whyNot) {
-    SYSTEM_INFO system = {};
-    GetSystemInfo(&system);
-    const std::size_t parallel = std::max<std::size_t>(1, system.dwNumberOfProcessors);
-    // Hosts die with the preview, even when it is killed.
+HANDLE MakeJobObject() {
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     if (job != nullptr) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
         SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
-    activeJob = job;
-    bool ok = true;
-    std::size_t next = 0;
-    for (;;) {
-        std::vector<HANDLE> running;
-        for (HostRun& run : runs) {
-            if (run.started && !run.finished) running.push_back(run.process.hProcess);
-        }
-        while (next < runs.size() && running.size() < parallel) {
-            if (!StartHost(runs[next], request, job)) {
-                failure = RenderFailure::kHost;
-                whyNot = "can't start the simulated game (" + request.programPath + ")";
-                ok = false;
-                break;
-            }
-            running.push_back(runs[next++].process.hProcess);
-        }
-        if (!ok || running.empty()) {
-            break;
-        }
-        WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, kPollMs);
-        int done = 0;
-        for (HostRun& run : runs) {
-            done += FramesSoFar(run);
-            if (run.started && !run.finished &&
-                WaitForSingleObject(run.process.hProcess, 0) == WAIT_OBJECT_0) {
-                run.finished = true;
-                GetExitCodeProcess(run.process.hProcess, &run.exitCode);
-                ok = ok && !Failed(run, request, failure, whyNot);
-            }
-        }
-        if (progress) {
-            progress(done, framesEach * static_cast<int>(runs.size()));
-        }
-        if (!ok) {
-            break;
+    return job;
+}
+
+// Starts hosts until as many run as there are processors.
+bool StartMoreHosts(RenderJob& job, RenderFailure& failure, std::string& whyNot) {
+    SYSTEM_INFO system = {};
+    GetSystemInfo(&system);
+    const std::size_t parallel = std::max<std::size_t>(1, system.dwNumberOfProcessors);
+    std::size_t running = 0;
+    for (const HostRun& run : job.runs) {
+        running += run.started && !run.finished ? 1 : 0;
+    }
+    for (; job.nextRun < job.runs.size() && running < parallel; ++running) {
+        if (!StartHost(job.runs[job.nextRun++], job.request, job.job)) {
+            failure = RenderFailure::kHost;
+            whyNot = "can't start the simulated game (" + job.request.programPath + ")";
+            return false;
         }
     }
-    for (HostRun& run : runs) {
+    return true;
+}
+
+// Ends the hosts and lets the job object go; the folder stays.
+void EndHosts(RenderJob& job) {
+    for (HostRun& run : job.runs) {
         CloseHost(run);
     }
-    activeJob = nullptr;
-    if (job != nullptr) {
-        CloseHandle(job);
+    if (activeJob == job.job) activeJob = nullptr;
+    if (job.job != nullptr) {
+        CloseHandle(job.job);
+        job.job = nullptr;
     }
-    return ok;
+    job.ended = true;
+}
+
+// Starts the hosts of runs, already prepared in job.render.workDir.
+bool StartHosts(RenderJob& job, RenderFailure& failure, std::string& whyNot) {
+    job.job = MakeJobObject();
+    job.nextRun = 0;
+    job.ended = false;
+    activeJob = job.job;
+    if (!StartMoreHosts(job, failure, whyNot)) {
+        EndHosts(job);
+        return false;
+    }
+    return true;
+}
+
+// Waits for the hosts of the job until all are done or one fails.
+bool WaitForHosts(RenderJob& job, const RenderProgress& progress, RenderFailure& failure,
+                  std::string& whyNot) {
+    for (;;) {
+        int done = 0;
+        int total = 0;
+        switch (PollRender(job, kPollMs, done, total, failure, whyNot)) {
+            case RenderState::Running:
+                if (progress) progress(done, total);
+                break;
+            case RenderState::Done:
+                if (progress) progress(done, total);
+                return true;
+            case RenderState::Failed:
+                return false;
+        }
+    }
 }
 
 // The settings file the plug-in writes when it finds none, for a scene that
 // changes one setting and so needs the rest of them.
 bool PluginDefaults(const RenderRequest& request, const std::string& workDir, std::string& text,
                     RenderFailure& failure, std::string& whyNot) {
-    std::vector<HostRun> runs(1);
-    if (!PrepareHostRun(runs[0], request, workDir + "\\defaults", nullptr, "load Lumora.asi\n",
+    RenderJob job;
+    job.request = request;
+    job.runs.resize(1);
+    if (!PrepareHostRun(job.runs[0], request, workDir + "\\defaults", nullptr, "load Lumora.asi\n",
                         whyNot)) {
         failure = RenderFailure::kHost;
         return false;
     }
-    if (!RunHosts(runs, request, 0, nullptr, failure, whyNot)) {
+    if (!StartHosts(job, failure, whyNot) || !WaitForHosts(job, nullptr, failure, whyNot)) {
         return false;
     }
     if (!ReadWholeFile(workDir + "\\defaults\\game\\Lumora.ini", text) || text.empty()) {
@@ -288,10 +288,12 @@ std::vector<std::pair<std::string, int>> SavedFrames(const HostRun& run) {
 
 }  // namespace
 
-bool RunRender(const RenderRequest& request, const RenderProgress& progress, Render& render,
-               RenderFailure& failure, std::string& whyNot) {
+bool StartRender(const RenderRequest& request, RenderJob& job, RenderFailure& failure,
+                 std::string& whyNot) {
     failure = RenderFailure::kNone;
-    render = Render{};
+    job = RenderJob{};
+    job.request = request;
+    Render& render = job.render;
     render.workDir = MakeWorkDir();
     if (render.workDir.empty()) {
         failure = RenderFailure::kHost;
@@ -317,7 +319,8 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
         }
     }
 
-    std::vector<HostRun> runs(count);
+    job.runs.resize(count);
+    job.framesEach = scene.frames;
     const std::string script = HostScript(scene);
     for (std::size_t v = 0; v < count; ++v) {
         std::string variantIni = iniText;
@@ -333,25 +336,80 @@ bool RunRender(const RenderRequest& request, const RenderProgress& progress, Ren
             variantIni = edit.text;
         }
         const bool withIni = request.settings.present || scene.hasCompare;
-        if (!PrepareHostRun(runs[v], request, render.workDir + "\\v" + std::to_string(v),
+        if (!PrepareHostRun(job.runs[v], request, render.workDir + "\\v" + std::to_string(v),
                             withIni ? &variantIni : nullptr, script, whyNot)) {
             failure = RenderFailure::kHost;
             return false;
         }
-        runs[v].width = hostWidth;
-        runs[v].height = hostHeight;
-    }
-    if (!RunHosts(runs, request, scene.frames, progress, failure, whyNot)) {
-        return false;
-    }
-    for (std::size_t v = 0; v < count; ++v) {
+        job.runs[v].width = hostWidth;
+        job.runs[v].height = hostHeight;
         RenderedVariant variant;
-        variant.framesPath = runs[v].dir + "\\out\\" + kFramesFile;
+        variant.framesPath = job.runs[v].dir + "\\out\\" + kFramesFile;
         variant.label = scene.hasCompare ? scene.compare.labels[v] : std::string();
-        variant.saved = SavedFrames(runs[v]);
         render.variants.push_back(variant);
     }
-    return true;
+    return StartHosts(job, failure, whyNot);
+}
+
+RenderState PollRender(RenderJob& job, unsigned long waitMs, int& framesDone, int& framesTotal,
+                       RenderFailure& failure, std::string& whyNot) {
+    if (job.ended) {
+        return RenderState::Failed;
+    }
+    std::vector<HANDLE> running;
+    for (HostRun& run : job.runs) {
+        if (run.started && !run.finished) running.push_back(run.process.hProcess);
+    }
+    if (!running.empty() && waitMs > 0) {
+        WaitForMultipleObjects(static_cast<DWORD>(running.size()), running.data(), FALSE, waitMs);
+    }
+    bool ok = true;
+    framesDone = 0;
+    framesTotal = job.framesEach * static_cast<int>(job.runs.size());
+    bool allDone = true;
+    for (HostRun& run : job.runs) {
+        framesDone += FramesSoFar(run);
+        if (run.started && !run.finished &&
+            WaitForSingleObject(run.process.hProcess, 0) == WAIT_OBJECT_0) {
+            run.finished = true;
+            GetExitCodeProcess(run.process.hProcess, &run.exitCode);
+            ok = ok && !Failed(run, job.request, failure, whyNot);
+        }
+        allDone = allDone && run.finished;
+    }
+    if (ok && !allDone) {
+        ok = StartMoreHosts(job, failure, whyNot);
+    }
+    if (!ok) {
+        EndHosts(job);
+        return RenderState::Failed;
+    }
+    if (!allDone) {
+        return RenderState::Running;
+    }
+    // A run of its own (the plug-in's defaults) has no variant to show.
+    for (std::size_t v = 0; v < job.render.variants.size(); ++v) {
+        job.render.variants[v].saved = SavedFrames(job.runs[v]);
+    }
+    EndHosts(job);
+    return RenderState::Done;
+}
+
+void CancelRender(RenderJob& job) {
+    if (!job.ended) {
+        if (job.job != nullptr) TerminateJobObject(job.job, 1);
+        EndHosts(job);
+    }
+    RemoveRender(job.render);
+}
+
+bool RunRender(const RenderRequest& request, const RenderProgress& progress, Render& render,
+               RenderFailure& failure, std::string& whyNot) {
+    RenderJob job;
+    const bool ok =
+        StartRender(request, job, failure, whyNot) && WaitForHosts(job, progress, failure, whyNot);
+    render = job.render;
+    return ok;
 }
 
 void RemoveTree(const std::string& path) {
