@@ -3,12 +3,16 @@
 // suggestions and the command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <tuple>
 #include <type_traits>
 
+#include "check/game_folder.h"
+#include "check/game_report.h"
 #include "check/load_report.h"
 #include "check/nearest.h"
 #include "check/options.h"
@@ -18,6 +22,7 @@
 #include "common/settings_edit.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "support/usage_options.h"
 
 namespace check::test {
 namespace {
@@ -267,6 +272,93 @@ TEST(Options, GameTakesAFolderThenAFile) {
     EXPECT_EQ(both.gameFolder, "D:\\SA");
     EXPECT_EQ(both.file, "mine.ini");
     EXPECT_TRUE(both.fileGiven);
+}
+
+// No settings check reports an error yet; the first one must ask the player
+// to act, in the file's report and in the game folder's that holds it, and
+// each severity counts once, as what it is.
+TEST(Tally, CountsAnErrorInTheSettingsAsAnError) {
+    const CheckKind anError{"an-error", Severity::Error, "a check still to come"};
+    Report settings;
+    settings.path = "Lumora.ini";
+    settings.findings = {{&anError, 0, 0, 0, "the first error", ""},
+                         {Kind("thresholds-unused"), 0, 0, 0, "an info", ""}};
+    EXPECT_EQ(ExitStatus(settings), 1);
+    EXPECT_NE(TextReport(settings).find("Lumora.ini: 1 error, 0 warnings, 1 info: the plug-in "
+                                        "doesn't do all that the file says"),
+              std::string::npos)
+        << TextReport(settings);
+    const nlohmann::json json = nlohmann::json::parse(JsonReport(settings));
+    EXPECT_EQ(json["status"], 1);
+    EXPECT_EQ(json["errors"], 1);
+    EXPECT_EQ(json["infos"], 1);
+
+    GameReport game;
+    game.folder = "/SA";
+    game.findings = {{Kind("settings-missing"), "Lumora.ini", "an info of its own", ""}};
+    game.settings = {settings};
+    EXPECT_EQ(GameExitStatus(game), 1);
+    const nlohmann::json gameJson = nlohmann::json::parse(JsonGameReport(game));
+    EXPECT_EQ(gameJson["errors"], 1);
+    EXPECT_EQ(gameJson["warnings"], 0);
+    EXPECT_EQ(gameJson["infos"], 2);
+    EXPECT_NE(TextGameReport(game).find("1 error, 0 warnings, 2 infos: Lumora won't show"),
+              std::string::npos)
+        << TextGameReport(game);
+}
+
+// The usage describes each option, and no other, but --status-file: that
+// one is for the tests, which run the Windows build under an emulator.
+TEST(Options, UsageDescribesEachOne) {
+    Options options;
+    std::set<std::string> read = lumora::test::RecordedOptions(OptionRecords(options));
+    read.erase("status-file");
+    EXPECT_EQ(lumora::test::UsageOptions(kUsage), read);
+}
+
+// The findings a README's tables name, sorted: in README.md the rows of each
+// table headed "| finding |", with the severity in brackets after the name
+// (none for a warning); in README.txt the rows of each list after a line
+// ending "means:", up to the blank line after it.
+std::vector<std::pair<std::string, std::string>> ReadmeFindings(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> findings;
+    bool inTable = false;
+    std::size_t rows = 0;
+    for (const std::string& line : SplitLines(lumora::test::TempDir::Read(path))) {
+        if (line.rfind("| finding |", 0) == 0 || line.ends_with("means:")) {
+            inTable = true;
+            rows = 0;
+        } else if (line.empty() ? rows > 0 : line[0] != '|' && line[0] != ' ') {
+            inTable = false;
+        } else if (inTable && line.rfind("| `", 0) == 0) {
+            const std::size_t end = line.find('`', 3);
+            const std::string after = line.substr(end + 1, line.find('|', end) - end - 1);
+            const std::string severity = after.rfind(" (error", 0) == 0  ? "error"
+                                         : after.rfind(" (info", 0) == 0 ? "info"
+                                                                         : "warning";
+            findings.emplace_back(line.substr(3, end - 3), severity);
+            ++rows;
+        } else if (inTable && line.rfind("  ", 0) == 0 && line[2] != ' ') {
+            findings.emplace_back(line.substr(2, line.find(' ', 2) - 2), "");
+            ++rows;
+        }
+    }
+    std::sort(findings.begin(), findings.end());
+    return findings;
+}
+
+// Both READMEs tell every kind of finding the checker has, and no other; the
+// players' README.md gives each its severity.
+TEST(PlayersReadme, ListsEveryKindOfFinding) {
+    for (const char* readme : {"/README.md", "/packaging/README.txt"}) {
+        const bool withSeverity = std::string(readme) == "/README.md";
+        std::vector<std::pair<std::string, std::string>> kinds;
+        for (const CheckKind& kind : CheckKinds()) {
+            kinds.emplace_back(kind.name, withSeverity ? SeverityName(kind.severity) : "");
+        }
+        std::sort(kinds.begin(), kinds.end());
+        EXPECT_EQ(ReadmeFindings(std::string(LUMORA_SOURCE_DIR) + readme), kinds) << readme;
+    }
 }
 
 // The players' README.txt lists every key the loader reads, in its section,

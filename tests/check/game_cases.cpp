@@ -509,7 +509,7 @@ const std::vector<GameCase>& GameCases() {
         {"VirtualStoreOnly",
          Under(kProgramGame, Game({}, {"Lumora.ini"})) + Files{{kStoredIni, kDefaultIni}},
          {"    settings    /{root}/" + kStoredIni},
-         {{"virtual-store", "/{root}/" + kStoredIni}, kDllsNotChecked},
+         {{"settings-in-virtual-store", "/{root}/" + kStoredIni}, kDllsNotChecked},
          0,
          {"--game"},
          kProgramGame,

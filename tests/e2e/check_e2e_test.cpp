@@ -64,6 +64,21 @@ TEST(WindowsProgramHelp, SlashQuestionMarkShowsTheUsage) {
     EXPECT_EQ(run.out.rfind("usage: lumora-check", 0), 0u) << run.out;
 }
 
+// MinGW's getopt_long is not glibc's: the Windows program names the same
+// option in the same one-line error, for a letter in a group, a start of a
+// name and a value given to a flag. Every run here also passes --status-file
+// with its value apart.
+TEST(WindowsProgramCommandLine, RefusesAsTheNativeOneDoes) {
+    const lumora::test::TempDir folder;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--json", "-xy"}, {"--jso", "a.ini"}, {"--game=yes"}}) {
+        const CheckRun native = RunIn(folder.File(""), "exec " + Quoted(LUMORA_CHECK_EXE), args);
+        const CheckRun windows = RunUnderWine(folder.File(""), args);
+        EXPECT_EQ(windows.exitCode, 2) << args[0];
+        EXPECT_EQ(WithoutCarriageReturns(windows.err), native.err) << args[0];
+    }
+}
+
 class WindowsProgram : public testing::TestWithParam<const char*> {};
 
 TEST_P(WindowsProgram, GivesTheNativeReport) {

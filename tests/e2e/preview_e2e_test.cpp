@@ -357,7 +357,8 @@ TEST(Preview, ListsTheBuiltInScenes) {
     }
 }
 
-// --help, -h and Windows' own /? all show the usage, and write nothing.
+// --help, -h and Windows' own /? all show the usage, --version the version
+// players quote, and none writes anything.
 TEST(Preview, ShowsItsUsageForEachWayOfAskingForHelp) {
     PlayerFolder player;
     for (const char* ask : {"--help", "-h", "/?"}) {
@@ -365,6 +366,9 @@ TEST(Preview, ShowsItsUsageForEachWayOfAskingForHelp) {
         EXPECT_EQ(result.exitCode, 0) << ask << result.err;
         EXPECT_EQ(result.out.rfind("usage: lumora-preview", 0), 0u) << ask << result.out;
     }
+    const PreviewResult version = player.Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "lumora-preview " LUMORA_VERSION "\n");
     EXPECT_FALSE(fs::exists(player.Path("preview")));
 }
 

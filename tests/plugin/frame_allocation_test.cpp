@@ -17,17 +17,14 @@
 #include "support/busy_fight.h"
 #include "support/fake_d3dx.h"
 #include "support/fake_host.h"
-#include "support/process_state.h"
-#include "support/recording_device.h"
+#include "support/frame_world.h"
 #include "support/tracked_vehicles.h"
 #include "vehicles/vehicle_tracker.h"
 
 namespace lumora {
 namespace {
 
-using test::FakeHost;
 using test::FreshProcessState;
-using test::RecordingDevice;
 using test::StartCountingAllocations;
 using test::StopCountingAllocations;
 
@@ -37,26 +34,21 @@ const std::size_t popupRoomAtLoad = PopupList.capacity();
 
 TEST(PopupListAtLoad, HasItsRoomReserved) { EXPECT_GE(popupRoomAtLoad, kPopupListCapacity); }
 
-class FrameAllocationTest : public testing::Test {
+class FrameAllocationTest : public testing::Test, protected test::FrameWorld {
 protected:
-    FrameAllocationTest() {
-        host_.SetDevice(&device_);
-        player_ = host_.AddPed({0.0f, 0.0f, 0.0f}, 100.0f);
-        host_.SetPlayer(player_);
-        target_ = host_.AddPed({10.0f, 0.0f, 0.0f}, 250.0f, 50.0f);
-        host_.SetTarget(player_, target_);
+    FrameAllocationTest() : FrameWorld(250.0f, 50.0f) {
+        Aim(target);
         // Room to record the text of a few hundred popups without growing.
         test::FakeD3dx().calls.reserve(32768);
         // Made once, by the first pass with a popup to show; every later
         // frame finds them made.
-        EnsurePopupFonts(&device_);
+        EnsurePopupFonts(&device);
     }
 
     // Allocations made by one frame, 16 ms after the last.
     long FrameAllocations() {
-        clockMs_ += 16;
-        host_.SetClock(clockMs_);
-        device_.ClearCalls();
+        NextClock();
+        device.ClearCalls();
         test::FakeD3dx().calls.clear();
         StartCountingAllocations();
         OnFrame();
@@ -65,16 +57,9 @@ protected:
 
     // The same with the target at health.
     long FrameAllocations(float health) {
-        host_.SetHealth(target_, health);
+        host.SetHealth(target, health);
         return FrameAllocations();
     }
-
-    FreshProcessState state_;
-    FakeHost host_;
-    RecordingDevice device_;
-    Ped* player_ = nullptr;
-    Ped* target_ = nullptr;
-    std::uint32_t clockMs_ = 1000;
 };
 
 TEST_F(FrameAllocationTest, CounterSeesAnAllocation) {
@@ -89,7 +74,7 @@ TEST_F(FrameAllocationTest, SpawnsAllocateOnlyPastTheRoomReservedAtLoad) {
     EXPECT_EQ(FrameAllocations(200.0f), 0);  // the first popup
     EXPECT_EQ(FrameAllocations(150.0f), 0);
     ASSERT_EQ(PopupList.size(), 2u);
-    EXPECT_GT(device_.CountOf(test::DeviceMethod::DrawPrimitiveUP), 0);
+    EXPECT_GT(device.CountOf(test::DeviceMethod::DrawPrimitiveUP), 0);
 
     // With the reserved room full, the next spawn has to grow the list.
     while (PopupList.size() < kPopupListCapacity) {
@@ -118,7 +103,7 @@ TEST_P(PopupPassAllocationTest, APopupPassWithLivePopupsAllocatesNothing) {
     // Fonts made afresh, laying text out as the case says.
     test::FakeD3dx().glyphs = GetParam().glyphs;
     DamagePopupSettings.FontSize = 20;
-    EnsurePopupFonts(&device_);
+    EnsurePopupFonts(&device);
     DamagePopupSettings.OutlineSize = 2;
     for (std::int32_t mode = 0; mode < 6; ++mode) {
         DamagePopupSettings.AnimMode = mode;
@@ -145,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopupPassAllocationTest, testing::ValuesIn(kPass
 
 TEST_F(FrameAllocationTest, TheVehicleTablesFollowTheLargestSlotCount) {
     // Twelve vehicles, eight of them in range, none losing health.
-    host_.AddVehiclePool(12);
+    host.AddVehiclePool(12);
     for (std::int32_t slot = 0; slot < 12; ++slot) {
         const float distance = slot < 8 ? 5.0f + static_cast<float>(slot) : 100.0f;
-        Vehicle* vehicle = host_.PoolVehicle(slot);
-        host_.SetPosition(vehicle, {0.0f, distance, 0.0f});
-        host_.SetVehicleHealth(vehicle, 1000.0f);
+        Vehicle* vehicle = host.PoolVehicle(slot);
+        host.SetPosition(vehicle, {0.0f, distance, 0.0f});
+        host.SetVehicleHealth(vehicle, 1000.0f);
     }
-    host_.SetSlotCount(10);
+    host.SetSlotCount(10);
     // The first poll makes the tables for ten slots, then nothing more.
     EXPECT_GT(FrameAllocations(), 0);
     for (int frame = 0; frame < 3; ++frame) {
@@ -162,10 +147,10 @@ TEST_F(FrameAllocationTest, TheVehicleTablesFollowTheLargestSlotCount) {
 
     // A pool that grows makes them larger once; shrinking and growing back
     // within what they already hold costs nothing.
-    host_.SetSlotCount(12);
+    host.SetSlotCount(12);
     EXPECT_GT(FrameAllocations(), 0);
     for (const std::int32_t count : {12, 4, 9, 12}) {
-        host_.SetSlotCount(count);
+        host.SetSlotCount(count);
         EXPECT_EQ(FrameAllocations(), 0) << count << " slots";
     }
     EXPECT_EQ(test::TrackedVehicles().size(), 8u);
@@ -178,27 +163,27 @@ TEST_F(FrameAllocationTest, TheVehicleTablesGrowTogetherOrNotAtAll) {
     for (const long failing : {1L, 2L}) {
         SCOPED_TRACE(failing);
         FreshProcessState::Reset();
-        host_.AddVehiclePool(40);
+        host.AddVehiclePool(40);
         for (std::int32_t slot = 0; slot < 40; ++slot) {
-            host_.SetPosition(host_.PoolVehicle(slot), {0.0f, 5.0f, 0.0f});
-            host_.SetVehicleHealth(host_.PoolVehicle(slot), 1000.0f);
+            host.SetPosition(host.PoolVehicle(slot), {0.0f, 5.0f, 0.0f});
+            host.SetVehicleHealth(host.PoolVehicle(slot), 1000.0f);
         }
-        host_.SetSlotCount(4);
-        PollVehicleDamage(player_);
+        host.SetSlotCount(4);
+        PollVehicleDamage(player);
 
-        host_.SetSlotCount(40);
+        host.SetSlotCount(40);
         test::FailAllocation(failing);
         StartCountingAllocations();
-        EXPECT_THROW(PollVehicleDamage(player_), std::bad_alloc);
+        EXPECT_THROW(PollVehicleDamage(player), std::bad_alloc);
         StopCountingAllocations();
         test::FailAllocation(0);
         EXPECT_EQ(LastHealth.slots.size(), SeenThisFrame.size());
 
         for (std::int32_t slot = 0; slot < 40; ++slot) {
-            host_.SetVehicleHealth(host_.PoolVehicle(slot), 900.0f);
+            host.SetVehicleHealth(host.PoolVehicle(slot), 900.0f);
         }
-        PollVehicleDamage(player_);
-        PollVehicleDamage(player_);
+        PollVehicleDamage(player);
+        PollVehicleDamage(player);
         EXPECT_EQ(LastHealth.slots.size(), 40u);
         EXPECT_EQ(SeenThisFrame.size(), 40u);
         EXPECT_EQ(test::TrackedVehicles().size(), 40u);
@@ -212,7 +197,7 @@ class BusySceneAllocationTest : public FrameAllocationTest,
 TEST_P(BusySceneAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
     test::FakeD3dx().glyphs = GetParam().glyphs;
     DamagePopupSettings.FontSize = 20;
-    test::BusyFight fight(host_, player_);
+    test::BusyFight fight(host, player);
     std::size_t peakPopups = 0;
     for (int frame = 1; frame <= 400; ++frame) {
         fight.Step(frame);

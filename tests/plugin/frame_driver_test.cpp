@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "support/fake_d3dx.h"
 #include "support/fake_host.h"
+#include "support/frame_world.h"
 #include "support/process_state.h"
 #include "support/recording_device.h"
 
@@ -24,8 +25,6 @@ using test::D3dxMethod;
 using test::DeviceCall;
 using test::DeviceMethod;
 using test::FakeD3dx;
-using test::FakeHost;
-using test::FreshProcessState;
 using test::RecordingDevice;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -58,42 +57,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameTimeTest,
                              return info.param.name;
                          });
 
-// The game with a player at the origin, the camera there too, and one
-// pedestrian 10 m away along x, not yet targeted.
-class FrameDriverTest : public testing::Test {
+// The frame tests' world, its target not yet aimed at.
+class FrameDriverTest : public testing::Test, protected test::FrameWorld {
 protected:
-    FrameDriverTest() {
-        host_.SetDevice(&device_);
-        host_.SetCameraPosition({0.0f, 0.0f, 0.0f});
-        player_ = host_.AddPed({0.0f, 0.0f, 0.0f}, 100.0f);
-        host_.SetPlayer(player_);
-        target_ = host_.AddPed({10.0f, 0.0f, 0.0f}, 100.0f);
-    }
-
-    void Aim(const Entity* target) { host_.SetTarget(player_, target); }
-
     // One frame 16 ms after the last; the device and projection logs then
     // hold this frame alone.
     void Frame() {
-        clockMs_ += 16;
-        host_.SetClock(clockMs_);
-        device_.ClearCalls();
-        host_.ClearProjected();
+        NextClock();
+        device.ClearCalls();
+        host.ClearProjected();
         OnFrame();
     }
 
     // Aims at the target and runs one frame per health value.
     void RunHealths(const std::vector<float>& healths) {
-        Aim(target_);
+        Aim(target);
         for (float health : healths) {
-            host_.SetHealth(target_, health);
+            host.SetHealth(target, health);
             Frame();
         }
     }
 
     // The frame's calls after the question that opens every frame.
     std::vector<DeviceCall> DrawCalls() const {
-        const std::vector<DeviceCall>& calls = device_.Calls();
+        const std::vector<DeviceCall>& calls = device.Calls();
         EXPECT_FALSE(calls.empty());
         if (calls.empty()) {
             return {};
@@ -102,15 +89,8 @@ protected:
         return {calls.begin() + 1, calls.end()};
     }
 
-    int StateBlocks() const { return device_.CountOf(DeviceMethod::CreateStateBlock); }
-    bool BarDrawn() const { return device_.CountOf(DeviceMethod::DrawPrimitiveUP) > 0; }
-
-    FreshProcessState state_;
-    FakeHost host_;
-    RecordingDevice device_;
-    Ped* player_ = nullptr;
-    Ped* target_ = nullptr;
-    std::uint32_t clockMs_ = 1000;
+    int StateBlocks() const { return device.CountOf(DeviceMethod::CreateStateBlock); }
+    bool BarDrawn() const { return device.CountOf(DeviceMethod::DrawPrimitiveUP) > 0; }
 };
 
 struct SkipCase {
@@ -127,20 +107,20 @@ TEST_P(FrameSkipTest, WithoutDeviceOrPlayerNothingHappensNotEvenTheClock) {
     RunHealths({100.0f});
     const std::uint32_t clockBefore = prevTimeMs;
     const TargetTrackerState trackerBefore = TargetTracker;
-    host_.SetDevice(GetParam().device ? &device_ : nullptr);
-    host_.SetPlayer(GetParam().player ? player_ : nullptr);
-    host_.SetHealth(target_, 10.0f);
-    host_.findPlayerPedCalls = 0;
+    host.SetDevice(GetParam().device ? &device : nullptr);
+    host.SetPlayer(GetParam().player ? player : nullptr);
+    host.SetHealth(target, 10.0f);
+    host.findPlayerPedCalls = 0;
     Frame();
 
     EXPECT_EQ(prevTimeMs, clockBefore);
-    EXPECT_TRUE(device_.Calls().empty());
-    EXPECT_EQ(host_.ProjectedCount(), 0u);
+    EXPECT_TRUE(device.Calls().empty());
+    EXPECT_EQ(host.ProjectedCount(), 0u);
     EXPECT_TRUE(PopupList.empty());
     EXPECT_EQ(TargetTracker.prevHealth, trackerBefore.prevHealth);
     EXPECT_EQ(TargetTracker.lastTarget, trackerBefore.lastTarget);
     if (!GetParam().device) {
-        EXPECT_EQ(host_.findPlayerPedCalls, 0);  // the device is asked for first
+        EXPECT_EQ(host.findPlayerPedCalls, 0);  // the device is asked for first
     }
 }
 
@@ -155,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameSkipTest,
 TEST_F(FrameDriverTest, ClockAdvancesOnAFrameThatDrawsNothing) {
     Aim(nullptr);
     Frame();
-    EXPECT_EQ(prevTimeMs, clockMs_);
+    EXPECT_EQ(prevTimeMs, clockMs);
     EXPECT_TRUE(DrawCalls().empty());
 }
 
@@ -204,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HitCase>& info) { return info.param.name; });
 
 TEST_F(FrameDriverTest, ANewTargetIsItsOwnReference) {
-    Ped* other = host_.AddPed({5.0f, 0.0f, 0.0f}, 20.0f);
+    Ped* other = host.AddPed({5.0f, 0.0f, 0.0f}, 20.0f);
     RunHealths({100.0f});
     Aim(other);
     Frame();  // switching targets, whatever the healths
@@ -212,13 +192,13 @@ TEST_F(FrameDriverTest, ANewTargetIsItsOwnReference) {
 
     // Lost for one frame and found again: the loss meanwhile is not shown.
     Aim(nullptr);
-    host_.SetHealth(other, 5.0f);
+    host.SetHealth(other, 5.0f);
     Frame();
     Aim(other);
     Frame();
     EXPECT_TRUE(PopupList.empty());
 
-    host_.SetHealth(other, 2.0f);
+    host.SetHealth(other, 2.0f);
     Frame();
     ASSERT_EQ(PopupList.size(), 1u);
     EXPECT_EQ(PopupList[0].amount, 3.0f);
@@ -226,8 +206,8 @@ TEST_F(FrameDriverTest, ANewTargetIsItsOwnReference) {
 
 TEST_F(FrameDriverTest, ThePlayerTargetingItselfIsNoTarget) {
     RunHealths({100.0f});
-    Aim(player_);
-    host_.SetHealth(player_, 50.0f);
+    Aim(player);
+    host.SetHealth(player, 50.0f);
     Frame();
     EXPECT_EQ(TargetTracker.lastTarget, nullptr);
     EXPECT_FALSE(TargetTracker.wasAlive);
@@ -236,54 +216,54 @@ TEST_F(FrameDriverTest, ThePlayerTargetingItselfIsNoTarget) {
 }
 
 TEST_F(FrameDriverTest, PopupsStartAtTheHeadPointOfTheLastLivingFrame) {
-    host_.SetPosition(target_, {3.0f, 4.0f, 2.0f});
+    host.SetPosition(target, {3.0f, 4.0f, 2.0f});
     RunHealths({30.0f});
 
     // A hit that leaves it alive starts at its current head, 0.5 above the bar's point.
     const Vec3 lastAlive{6.0f, 1.0f, -1.0f};
-    host_.SetPosition(target_, lastAlive);
-    host_.SetHealth(target_, 20.0f);
+    host.SetPosition(target, lastAlive);
+    host.SetHealth(target, 20.0f);
     Frame();
     const Vec3 head{lastAlive.x, lastAlive.y, (1.15f + 0.5f) + lastAlive.z};
     ASSERT_EQ(PopupList.size(), 1u);
-    EXPECT_EQ(PopupList[0].x, host_.ScreenX(head));
-    EXPECT_EQ(PopupList[0].y, host_.ScreenY(head));
+    EXPECT_EQ(PopupList[0].x, host.ScreenX(head));
+    EXPECT_EQ(PopupList[0].y, host.ScreenY(head));
 
     // The fatal hit starts where it last stood alive, not where the body is.
-    host_.SetPosition(target_, {-20.0f, 9.0f, 0.0f});
-    host_.SetHealth(target_, -5.0f);
+    host.SetPosition(target, {-20.0f, 9.0f, 0.0f});
+    host.SetHealth(target, -5.0f);
     Frame();
     ASSERT_EQ(PopupList.size(), 2u);
     EXPECT_EQ(PopupList[1].color, DamagePopupSettings.KillColor);
-    EXPECT_EQ(PopupList[1].x, host_.ScreenX(head));
-    EXPECT_EQ(PopupList[1].y, host_.ScreenY(head));
-    ASSERT_EQ(host_.ProjectedCount(), 1u);  // the dead get no bar
-    EXPECT_EQ(host_.Projected(0).x, head.x);
-    EXPECT_EQ(host_.Projected(0).y, head.y);
-    EXPECT_EQ(host_.Projected(0).z, head.z);
+    EXPECT_EQ(PopupList[1].x, host.ScreenX(head));
+    EXPECT_EQ(PopupList[1].y, host.ScreenY(head));
+    ASSERT_EQ(host.ProjectedCount(), 1u);  // the dead get no bar
+    EXPECT_EQ(host.Projected(0).x, head.x);
+    EXPECT_EQ(host.Projected(0).y, head.y);
+    EXPECT_EQ(host.Projected(0).z, head.z);
 }
 
 TEST_F(FrameDriverTest, AHitThatDoesNotProjectIsConsumed) {
     RunHealths({100.0f});
-    host_.projection.accept = false;
-    host_.SetHealth(target_, 60.0f);
+    host.projection.accept = false;
+    host.SetHealth(target, 60.0f);
     Frame();
     EXPECT_TRUE(PopupList.empty());
     EXPECT_EQ(StateBlocks(), 0);  // nor does the bar's point project
 
-    host_.projection.accept = true;
+    host.projection.accept = true;
     Frame();
     EXPECT_TRUE(PopupList.empty());
     EXPECT_EQ(TargetTracker.prevHealth, 60.0f);
 }
 
 TEST_F(FrameDriverTest, MatrixPositionTakesPrecedence) {
-    host_.SetPosition(target_, {1.0f, 0.0f, 0.0f});
-    host_.UseMatrix(target_, {2.0f, 0.0f, 5.0f});
+    host.SetPosition(target, {1.0f, 0.0f, 0.0f});
+    host.UseMatrix(target, {2.0f, 0.0f, 5.0f});
     RunHealths({100.0f, 90.0f});
     ASSERT_EQ(PopupList.size(), 1u);
-    EXPECT_EQ(PopupList[0].x, host_.ScreenX({2.0f, 0.0f, 0.0f}));
-    EXPECT_EQ(PopupList[0].y, host_.ScreenY({0.0f, 0.0f, (1.15f + 0.5f) + 5.0f}));
+    EXPECT_EQ(PopupList[0].x, host.ScreenX({2.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(PopupList[0].y, host.ScreenY({0.0f, 0.0f, (1.15f + 0.5f) + 5.0f}));
 }
 
 struct ScaleCase {
@@ -303,7 +283,7 @@ TEST_P(PopupScaleTest, ScalesTheTargetsPopupsWithDistance) {
     const ScaleCase& c = GetParam();
     DamagePopupSettings.DistanceScale = c.distanceScale;
     VehiclePopupSettings.MaxDist = 7.0f;  // not this one
-    host_.SetPosition(target_, {c.distance, 0.0f, 0.0f});
+    host.SetPosition(target, {c.distance, 0.0f, 0.0f});
     RunHealths({100.0f, 90.0f});
     ASSERT_EQ(PopupList.size(), 1u);
     EXPECT_FLOAT_EQ(PopupList[0].scale, c.expected);
@@ -318,14 +298,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, PopupScaleTest,
                                          ScaleCase{60.0f, false, 1.0f}));
 
 TEST_F(FrameDriverTest, BarPassBracketsTheSetupAndTheBarInOneStateBlock) {
-    host_.SetArmour(target_, 50.0f);
+    host.SetArmour(target, 50.0f);
     RunHealths({80.0f});
 
     // The bar's point is the target's position raised by HeadZ only.
     const Vec3 barPoint{10.0f, 0.0f, 1.15f};
     RecordingDevice reference;
     SetupOverlayRenderState(&reference);
-    DrawHealthBar(&reference, host_.ScreenX(barPoint), host_.ScreenY(barPoint), 80.0f, 50.0f, 255);
+    DrawHealthBar(&reference, host.ScreenX(barPoint), host.ScreenY(barPoint), 80.0f, 50.0f, 255);
 
     const std::vector<DeviceCall> calls = DrawCalls();
     ASSERT_EQ(calls.size(), reference.Calls().size() + 3);
@@ -338,13 +318,13 @@ TEST_F(FrameDriverTest, BarPassBracketsTheSetupAndTheBarInOneStateBlock) {
                   std::tie(want.method, want.arg0, want.arg1, want.arg2))
             << "call " << i + 1;
     }
-    EXPECT_EQ(device_.DrawnRects(), reference.DrawnRects());
+    EXPECT_EQ(device.DrawnRects(), reference.DrawnRects());
     const void* block = calls.front().pointer;
     EXPECT_EQ(calls[calls.size() - 2].method, DeviceMethod::StateBlockApply);
     EXPECT_EQ(calls[calls.size() - 2].pointer, block);
     EXPECT_EQ(calls.back().method, DeviceMethod::StateBlockRelease);
     EXPECT_EQ(calls.back().pointer, block);
-    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+    EXPECT_EQ(device.LiveStateBlocks(), 0);
 }
 
 struct FadeCase {
@@ -359,14 +339,14 @@ class BarFadeTest : public FrameDriverTest, public testing::WithParamInterface<F
 
 TEST_P(BarFadeTest, FadesBetweenFadeStartAndMaxDist) {
     const FadeCase& c = GetParam();
-    host_.SetPosition(target_, {c.distance, 0.0f, 0.0f});
+    host.SetPosition(target, {c.distance, 0.0f, 0.0f});
     RunHealths({100.0f});
     if (c.alpha < 0) {
         EXPECT_EQ(StateBlocks(), 0);
         EXPECT_TRUE(DrawCalls().empty());
         return;
     }
-    const auto rects = device_.DrawnRects();
+    const auto rects = device.DrawnRects();
     ASSERT_FALSE(rects.empty());
     for (const auto& rect : rects) {
         EXPECT_EQ(rect.color >> 24, static_cast<D3DCOLOR>(c.alpha));
@@ -397,10 +377,10 @@ class BarNonFiniteTest : public FrameDriverTest,
 // A fade that isn't a number is never turned into an alpha: no bar.
 TEST_P(BarNonFiniteTest, DrawsNoBarForAFadeThatIsNotANumber) {
     const NonFiniteCase& c = GetParam();
-    host_.SetCameraPosition(c.camera);
+    host.SetCameraPosition(c.camera);
     HealthBarSettings.MaxDist = c.maxDist;
     HealthBarSettings.FadeStart = c.fadeStart;
-    host_.SetPosition(target_, {40.0f, 0.0f, 0.0f});
+    host.SetPosition(target, {40.0f, 0.0f, 0.0f});
     RunHealths({100.0f});
     EXPECT_EQ(BarDrawn(), c.drawn);
     EXPECT_EQ(StateBlocks(), c.drawn ? 1 : 0);
@@ -428,7 +408,7 @@ class BarBoundsTest : public FrameDriverTest, public testing::WithParamInterface
 
 TEST_P(BarBoundsTest, DrawsForPointsWithinTheBoundsInclusive) {
     const BoundsCase& c = GetParam();
-    host_.projection = {c.x, c.y, 0.0f, true};  // every point lands on (x, y)
+    host.projection = {c.x, c.y, 0.0f, true};  // every point lands on (x, y)
     RunHealths({100.0f});
     EXPECT_EQ(BarDrawn(), c.drawn);
     EXPECT_EQ(StateBlocks(), c.drawn ? 1 : 0);
@@ -461,7 +441,7 @@ class NoBarTest : public FrameDriverTest, public testing::WithParamInterface<NoB
 TEST_P(NoBarTest, CreatesNoStateBlockWithoutABar) {
     const NoBarCase& c = GetParam();
     HealthBarSettings.Enabled = c.enabled;
-    host_.projection.accept = c.accept;
+    host.projection.accept = c.accept;
     RunHealths({c.health});
     EXPECT_TRUE(DrawCalls().empty());
 }
@@ -494,7 +474,7 @@ TEST_F(FrameDriverTest, PopupPassRunsInItsOwnStateBlockWhilePopupsLive) {
     expected.push_back(DeviceMethod::StateBlockApply);
     expected.push_back(DeviceMethod::StateBlockRelease);
     EXPECT_EQ(methods, expected);
-    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+    EXPECT_EQ(device.LiveStateBlocks(), 0);
 }
 
 TEST_F(FrameDriverTest, DisabledPopupsAreTrackedButNeitherSpawnedNorPassed) {
@@ -508,7 +488,7 @@ TEST_F(FrameDriverTest, DisabledPopupsAreTrackedButNeitherSpawnedNorPassed) {
 }
 
 TEST_F(FrameDriverTest, AStateBlockThatFailsSkipsItsPassAndLeavesTheDeviceAlone) {
-    device_.failCreateStateBlock = true;
+    device.failCreateStateBlock = true;
     RunHealths({100.0f, 60.0f});
     // Both passes tried, neither touched the device; tracking went on.
     std::vector<DeviceMethod> methods;
@@ -517,18 +497,18 @@ TEST_F(FrameDriverTest, AStateBlockThatFailsSkipsItsPassAndLeavesTheDeviceAlone)
     }
     EXPECT_EQ(methods, std::vector<DeviceMethod>(2, DeviceMethod::CreateStateBlock));
     EXPECT_EQ(PopupList.size(), 1u);
-    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+    EXPECT_EQ(device.LiveStateBlocks(), 0);
 }
 
 // The heaviest frame: three full rows and live popups.
 TEST_F(FrameDriverTest, AFrameTakesAtMostTwoStateBlocksAndNineRectangles) {
-    host_.SetArmour(target_, 200.0f);
+    host.SetArmour(target, 200.0f);
     RunHealths({250.0f, 240.0f});
     ASSERT_FALSE(PopupList.empty());
     EXPECT_EQ(StateBlocks(), 2);
-    EXPECT_EQ(device_.CountOf(DeviceMethod::DrawPrimitiveUP), 9);
-    EXPECT_EQ(device_.CountOf(DeviceMethod::StateBlockRelease), 2);
-    EXPECT_EQ(device_.LiveStateBlocks(), 0);
+    EXPECT_EQ(device.CountOf(DeviceMethod::DrawPrimitiveUP), 9);
+    EXPECT_EQ(device.CountOf(DeviceMethod::StateBlockRelease), 2);
+    EXPECT_EQ(device.LiveStateBlocks(), 0);
 }
 
 // The device is asked before anything is drawn, popup objects or not: a lost
@@ -537,19 +517,19 @@ TEST_F(FrameDriverTest, AFrameTakesAtMostTwoStateBlocksAndNineRectangles) {
 TEST_F(FrameDriverTest, ALostDeviceWithoutPopupObjectsGetsNothingDrawn) {
     RunHealths({100.0f});
     ASSERT_TRUE(BarDrawn());
-    host_.SetHealth(target_, 60.0f);
+    host.SetHealth(target, 60.0f);
     for (const HRESULT level : {D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET}) {
-        device_.cooperativeLevel = level;
+        device.cooperativeLevel = level;
         Frame();
-        ASSERT_EQ(device_.Calls().size(), 1u) << std::hex << level;
-        EXPECT_EQ(device_.Calls().front().method, DeviceMethod::TestCooperativeLevel);
+        ASSERT_EQ(device.Calls().size(), 1u) << std::hex << level;
+        EXPECT_EQ(device.Calls().front().method, DeviceMethod::TestCooperativeLevel);
         ASSERT_EQ(PopupList.size(), 1u);
         EXPECT_EQ(PopupList[0].age, 0.0f);
     }
     EXPECT_EQ(FakeD3dx().fontCreations, 0);
     EXPECT_EQ(FakeD3dx().spriteCreations, 0);
 
-    device_.cooperativeLevel = D3D_OK;
+    device.cooperativeLevel = D3D_OK;
     Frame();
     EXPECT_TRUE(BarDrawn());
     EXPECT_EQ(StateBlocks(), 2);
@@ -605,11 +585,11 @@ TEST_P(DeviceLossSequenceTest, NotifiesOncePerLossAndResetAndDrawsNothingWhileLo
     const LossCase& c = GetParam();
     ASSERT_EQ(PopupList.size(), 1u);
     for (std::size_t i = 0; i < c.levels.size(); ++i) {
-        device_.cooperativeLevel = c.levels[i];
+        device.cooperativeLevel = c.levels[i];
         const float age = PopupList[0].age;
         const int texts = TextsDrawn();
         Frame();
-        EXPECT_EQ(device_.CountOf(DeviceMethod::TestCooperativeLevel), 1) << "frame " << i;
+        EXPECT_EQ(device.CountOf(DeviceMethod::TestCooperativeLevel), 1) << "frame " << i;
         EXPECT_EQ(BarDrawn(), c.drawn[i]) << "frame " << i;
         EXPECT_EQ(StateBlocks(), c.drawn[i] ? 2 : 0) << "frame " << i;
         EXPECT_EQ(TextsDrawn() > texts, c.drawn[i]) << "frame " << i;
@@ -651,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LossCase>& info) { return info.param.name; });
 
 TEST_F(DeviceLossTest, TellsThePluginsOwnObjects) {
-    device_.cooperativeLevel = D3DERR_DEVICELOST;
+    device.cooperativeLevel = D3DERR_DEVICELOST;
     Frame();
     const auto fonts = FakeD3dx().CallsOf(D3dxMethod::FontOnLostDevice);
     const auto sprites = FakeD3dx().CallsOf(D3dxMethod::SpriteOnLostDevice);
@@ -663,27 +643,27 @@ TEST_F(DeviceLossTest, TellsThePluginsOwnObjects) {
 }
 
 TEST_F(DeviceLossTest, WhileLostTheTargetIsStillFollowed) {
-    device_.cooperativeLevel = D3DERR_DEVICELOST;
-    host_.SetHealth(target_, 60.0f);
+    device.cooperativeLevel = D3DERR_DEVICELOST;
+    host.SetHealth(target, 60.0f);
     Frame();
     ASSERT_EQ(PopupList.size(), 2u);
     EXPECT_EQ(PopupList[1].amount, 40.0f);
     EXPECT_EQ(PopupList[1].age, 0.0f);
     EXPECT_EQ(TargetTracker.prevHealth, 60.0f);
 
-    device_.cooperativeLevel = D3D_OK;
+    device.cooperativeLevel = D3D_OK;
     Frame();
     EXPECT_EQ(PopupList[1].age, 16.0f);
     EXPECT_TRUE(BarDrawn());
 }
 
 TEST_F(DeviceLossTest, ANewDeviceGetsNewObjectsInsteadOfAReset) {
-    device_.cooperativeLevel = D3DERR_DEVICELOST;
+    device.cooperativeLevel = D3DERR_DEVICELOST;
     Frame();
     ASSERT_EQ(LostNotices(), 1);
 
     RecordingDevice replacement;
-    host_.SetDevice(&replacement);
+    host.SetDevice(&replacement);
     Frame();
     EXPECT_EQ(ResetNotices(), 0);
     EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontRelease), 2);

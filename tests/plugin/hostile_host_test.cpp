@@ -13,15 +13,12 @@
 #include "popups/popup_store.h"
 #include "support/fake_d3dx.h"
 #include "support/fake_host.h"
-#include "support/process_state.h"
-#include "support/recording_device.h"
+#include "support/frame_world.h"
 
 namespace lumora {
 namespace {
 
 using test::FakeHost;
-using test::FreshProcessState;
-using test::RecordingDevice;
 
 constexpr float kHostileValues[] = {
     std::numeric_limits<float>::quiet_NaN(),
@@ -32,47 +29,35 @@ constexpr float kHostileValues[] = {
     -50.0f,
 };
 
-// The game with the camera and the player at the origin, a target 10 m away
-// with armour, and two vehicles in range.
-class HostileValueTest : public testing::Test {
+// The frame tests' world, its target aimed at and with armour, and two
+// vehicles in range.
+class HostileValueTest : public testing::Test, protected test::FrameWorld {
 protected:
-    HostileValueTest() {
-        host_.SetDevice(&device_);
-        host_.SetCameraPosition({0.0f, 0.0f, 0.0f});
-        player_ = host_.AddPed({0.0f, 0.0f, 0.0f}, 100.0f);
-        host_.SetPlayer(player_);
-        target_ = host_.AddPed({10.0f, 0.0f, 0.0f}, 100.0f, 50.0f);
-        host_.SetTarget(player_, target_);
-        host_.AddVehiclePool(2);
+    HostileValueTest() : FrameWorld(100.0f, 50.0f) {
+        Aim(target);
+        host.AddVehiclePool(2);
         for (std::int32_t slot = 0; slot < 2; ++slot) {
-            host_.SetPosition(host_.PoolVehicle(slot), {5.0f, 3.0f * slot, 0.0f});
-            host_.SetVehicleHealth(host_.PoolVehicle(slot), 1000.0f);
+            host.SetPosition(host.PoolVehicle(slot), {5.0f, 3.0f * slot, 0.0f});
+            host.SetVehicleHealth(host.PoolVehicle(slot), 1000.0f);
         }
     }
 
     void Frame() {
-        clockMs_ += 16;
-        host_.SetClock(clockMs_);
+        NextClock();
         OnFrame();
     }
 
     // A hit on the target and on each vehicle, then a frame.
     void HitsAndFrame() {
         health_ -= 10.0f;
-        host_.SetHealth(target_, health_);
+        host.SetHealth(target, health_);
         for (std::int32_t slot = 0; slot < 2; ++slot) {
             vehicleHealth_ -= 25.0f;
-            host_.SetVehicleHealth(host_.PoolVehicle(slot), vehicleHealth_);
+            host.SetVehicleHealth(host.PoolVehicle(slot), vehicleHealth_);
         }
         Frame();
     }
 
-    FreshProcessState state_;
-    FakeHost host_;
-    RecordingDevice device_;
-    Ped* player_ = nullptr;
-    Ped* target_ = nullptr;
-    std::uint32_t clockMs_ = 1000;
     float health_ = 100.0f;
     float vehicleHealth_ = 1000.0f;
 };
@@ -91,14 +76,14 @@ TEST_P(HostilePlaces, EachValueFlowsThroughWholeFramesAndTheOverlayRecovers) {
     HitsAndFrame();  // popups alive from here on
     for (const float value : kHostileValues) {
         SCOPED_TRACE(std::to_string(value));
-        GetParam().put(host_, target_, value);
+        GetParam().put(host, target, value);
         Frame();
         HitsAndFrame();
-        GetParam().put(host_, target_, 0.0f);
-        host_.SetHealth(target_, health_ = 100.0f);
+        GetParam().put(host, target, 0.0f);
+        host.SetHealth(target, health_ = 100.0f);
         Frame();
         HitsAndFrame();
-        EXPECT_EQ(device_.LiveStateBlocks(), 0);
+        EXPECT_EQ(device.LiveStateBlocks(), 0);
     }
     // Sane again: the last hit of 10 is among the popups.
     ASSERT_FALSE(PopupList.empty());

@@ -2,10 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "support/temp_dir.h"
 
 namespace preview {
 namespace {
+
+std::ptrdiff_t OpenFiles() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+}
+
+// A frames file that opens but can't take the stream's first bytes (a full
+// disk) is closed again, not left open for the rest of the host's run.
+TEST(FrameStream, OneThatCantStartIsClosed) {
+    const std::ptrdiff_t before = OpenFiles();
+    EXPECT_EQ(CreateFrameStream("/dev/full"), nullptr);
+    EXPECT_EQ(OpenFiles(), before);
+
+    lumora::test::TempDir dir;
+    EXPECT_NE(CreateFrameStream(dir.File("frames.bin")), nullptr);
+    EXPECT_EQ(OpenFiles(), before);
+}
 
 TEST(FrameStream, ReadsBackWhatTheHostWrote) {
     lumora::test::TempDir dir;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/usage_options.h"
+
 namespace preview {
 namespace {
 
@@ -45,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"--ini"}, "--ini needs a value"},
         OptionsCase{{"--out="}, "--out needs a value"},
         OptionsCase{{"--watch=yes"}, "--watch takes no value"},
+        OptionsCase{{"--wat"}, "unknown option --wat (lumora-preview --help lists them)"},
         OptionsCase{{"--colour", "red"},
                     "unknown option --colour (lumora-preview --help lists them)"},
         OptionsCase{{"Lumora.ini"}, "unknown option Lumora.ini (lumora-preview --help lists them)"},
@@ -75,6 +78,13 @@ TEST(Options, KeepWhatWasGiven) {
     EXPECT_EQ(defaults.width, 1280);
     EXPECT_EQ(defaults.height, 720);
     EXPECT_TRUE(defaults.outDir.empty());
+}
+
+// The usage describes each option the preview reads, and no other.
+TEST(Options, UsageDescribesEachOne) {
+    Options options;
+    EXPECT_EQ(lumora::test::UsageOptions(kUsage),
+              lumora::test::RecordedOptions(OptionRecords(options)));
 }
 
 }  // namespace

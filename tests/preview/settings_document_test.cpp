@@ -144,7 +144,7 @@ TEST(SettingsDocument, AllDefaultsKeepTheCommentsAndRevertGoesBackToTheOpenedFil
     EXPECT_NE(document.text.find("BarWidth=60   ; wide\r\n"), std::string::npos)
         << "a comment after a number stays";
     EXPECT_TRUE(document.report.findings.empty() ||
-                document.report.findings[0].check == "duplicate-key")
+                document.report.findings[0].kind == check::Kind("duplicate-key"))
         << "the player's second BarWidth is still there, and still unread";
 
     RevertDocument(document);

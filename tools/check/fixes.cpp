@@ -115,10 +115,7 @@ Attempt FromUtf16(const Round& round) {
     return attempt;
 }
 
-Attempt ByteOrderMark(const Round& round, const Finding& finding) {
-    if (finding.severity != Severity::Warning) {
-        return NotFixed("it hides nothing here");
-    }
+Attempt ByteOrderMark(const Round& round) {
     return round.Replaced(1, 0, kByteOrderMark.size(), "", "byte-order-mark",
                           "the byte-order mark is removed, so the header is seen");
 }
@@ -235,9 +232,12 @@ Attempt OutOfRange(const Round& round, const Finding& finding) {
 // Why a kind of finding is never repaired: its intent is not certain. marked
 // is the text the finding marks in its line.
 std::string NeverFixed(const Finding& finding, std::string_view marked) {
-    const std::string& check = finding.check;
+    const std::string_view check = finding.kind->name;
     const std::string quoted = Ticked(marked);
-    if (check == "end-of-file-byte") {
+    if (check == "byte-order-mark-harmless") {
+        return "it hides nothing here";
+    }
+    if (check == "end-of-file-byte" || check == "end-of-file-byte-harmless") {
         return "what follows it has never been read; removing the byte brings it into force, "
                "which only you can judge";
     }
@@ -276,12 +276,12 @@ std::string NeverFixed(const Finding& finding, std::string_view marked) {
 }
 
 Attempt TryFix(const Round& round, const Finding& finding) {
-    const std::string& check = finding.check;
+    const std::string_view check = finding.kind->name;
     if (check == "utf16") {
         return FromUtf16(round);
     }
     if (check == "byte-order-mark") {
-        return ByteOrderMark(round, finding);
+        return ByteOrderMark(round);
     }
     if (check == "unclosed-header") {
         return UnclosedHeader(round, finding);
@@ -400,7 +400,8 @@ std::string TextFixes(const std::string& path, const FixOutcome& outcome) {
     for (const LeftFinding& left : outcome.left) {
         const Finding& finding = left.finding;
         const std::string where = Where(path, finding.line);
-        out += Wrapped(where + ": not fixed: " + left.whyNot + " [" + finding.check + "]", "    ");
+        out += Wrapped(where + ": not fixed: " + left.whyNot + " [" + finding.kind->name + "]",
+                       "    ");
     }
     return out;
 }

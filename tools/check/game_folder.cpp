@@ -8,10 +8,13 @@
 #include "check/pe_image.h"
 #include "check/settings_bytes.h"
 #include "check/text_format.h"
+#include "common/letter_case.h"
 #include "game/game_facts.h"
 #include "settings/settings_path.h"
 
 namespace check {
+
+using tools::Lower;
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,13 +52,6 @@ const KnownLoader kSilentsAsiLoader = {"Silent's ASI Loader", nullptr, {"", "scr
 constexpr const char* kProgramFilesVariables[] = {"ProgramFiles", "ProgramFiles(x86)",
                                                   "ProgramW6432"};
 constexpr const char* kLocalAppDataVariable = "LOCALAPPDATA";
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return text;
-}
 
 std::string Utf8(const fs::path& path) {
     const std::u8string text = path.u8string();
@@ -280,11 +276,10 @@ public:
     }
 
 private:
-    void Add(const char* check, Severity severity, const fs::path& file, std::string message,
+    void Add(const CheckKind* kind, const fs::path& file, std::string message,
              std::string note = "") {
         GameFinding finding;
-        finding.check = check;
-        finding.severity = severity;
+        finding.kind = kind;
         finding.file = ShownPath(report_, file);
         finding.message = std::move(message);
         finding.note = std::move(note);
@@ -314,14 +309,14 @@ private:
         if (const std::optional<fs::path> game = Find(folder, kGameExecutable, IsFile)) {
             Executable& executable = report_.executable = ExamineExecutable(*game);
             if (executable.verdict == BuildVerdict::Other) {
-                Add("unsupported-build", Severity::Error, *game,
+                Add(Kind("unsupported-build"), *game,
                     "this gta_sa.exe is no 1.0 build that Lumora hooks into: its word at " +
                         BuildAddressText() + " is " + BuildWordText(executable.word) +
                         ", so Lumora places no hook and nothing shows",
                     "Lumora needs the 1.0 gta_sa.exe, whose word at " + BuildAddressText() +
                         " is " + AcceptedWordsText());
             } else if (executable.verdict == BuildVerdict::Unknown) {
-                Add("build-unknown", Severity::Warning, *game,
+                Add(Kind("build-unknown"), *game,
                     "the build of this gta_sa.exe can't be told from the file: " +
                         executable.whyUnknown,
                     "Lumora hooks into the game only if its word at " + BuildAddressText() +
@@ -338,7 +333,7 @@ private:
             }
         }
         if (others.empty()) {
-            Add("no-game-executable", Severity::Warning, folder,
+            Add(Kind("no-game-executable"), folder,
                 "there is no gta_sa.exe here: this may not be the game folder",
                 "run lumora-check where gta_sa.exe is, or name that folder: lumora-check "
                 "--game FOLDER");
@@ -351,7 +346,7 @@ private:
         const Executable& other = report_.executable;
         if (other.verdict != BuildVerdict::Accepted) {
             const std::string name = NameOf(other.path);
-            Add("other-executable", Severity::Error, other.path,
+            Add(Kind("other-executable"), other.path,
                 "there is no gta_sa.exe here, only " + name +
                     ", which is not the executable Lumora was made for: " +
                     (other.verdict == BuildVerdict::Other
@@ -392,7 +387,7 @@ private:
             break;
         }
         if (!loader.whyUnknown.empty() || (!loader.dll.empty() && loader.name.empty())) {
-            Add("loader-unknown", Severity::Warning, folder / loader.dll,
+            Add(Kind("loader-unknown"), folder / loader.dll,
                 (loader.whyUnknown.empty()
                      ? loader.dll + " names .asi files, as an ASI loader does, but it is no loader "
                                     "lumora-check knows"
@@ -403,7 +398,7 @@ private:
             return;
         }
         if (loader.dll.empty()) {
-            Add("no-asi-loader", Severity::Warning, folder,
+            Add(Kind("no-asi-loader"), folder,
                 "no ASI loader found: nothing loads a .asi file without one, so Lumora may never "
                 "start",
                 "install an ASI loader for GTA San Andreas into the game folder (it comes as a "
@@ -452,7 +447,7 @@ private:
         for (const fs::path& folder : PluginFolders()) {
             const Listing& listing = ListingOf(folder);
             if (!listing.whyNot.empty()) {
-                Add("folder-unreadable", Severity::Warning, folder,
+                Add(Kind("folder-unreadable"), folder,
                     "this folder can't be read (" + listing.whyNot +
                         "): whether Lumora is in it isn't known, and a loader running as you "
                         "can't load plug-ins from it either",
@@ -546,27 +541,27 @@ private:
         const std::string again = "download Lumora again and copy Lumora.asi from it";
         switch (copy.state) {
             case CopyState::Damaged:
-                Add("plugin-damaged", Severity::Error, copy.path,
+                Add(Kind("plugin-damaged"), copy.path,
                     "this " + name + " is damaged or incomplete (" + copy.detail +
                         "): Windows won't load it",
                     "the download may have been cut short: " + again);
                 return;
             case CopyState::NotADll:
-                Add("plugin-not-a-dll", Severity::Error, copy.path,
+                Add(Kind("plugin-not-a-dll"), copy.path,
                     "this " + name + " is not Lumora, nor any Windows DLL: " + copy.detail, again);
                 return;
             case CopyState::OtherDll:
-                Add("plugin-other-dll", Severity::Error, copy.path,
+                Add(Kind("plugin-other-dll"), copy.path,
                     "this " + name + " is not Lumora: " + copy.detail, again);
                 return;
             case CopyState::Unreadable:
-                Add("plugin-unreadable", Severity::Error, copy.path,
+                Add(Kind("plugin-unreadable"), copy.path,
                     "Lumora is here, but " + name + " " + copy.detail.substr(3) +
                         ": the loader, running as you, can't load it either",
                     "give your user the right to read " + name + ", or copy it in again");
                 return;
             case CopyState::Unidentified:
-                Add("plugin-unidentified", Severity::Warning, copy.path,
+                Add(Kind("plugin-unidentified"), copy.path,
                     "this " + name +
                         " is a DLL without a version resource, so it can't be told "
                         "to be Lumora: every build of Lumora has one",
@@ -576,7 +571,7 @@ private:
                 break;
         }
         if (!copy.whyNotLoaded.empty()) {
-            Add("copy-not-loaded", Severity::Info, copy.path,
+            Add(Kind("copy-not-loaded"), copy.path,
                 "this is a copy of Lumora, but no loader loads it: " + copy.whyNotLoaded,
                 copy.loaded || copy.whyNotLoaded.find(".asi") != std::string::npos
                     ? "to use it, give it a name that ends in .asi (and keep one copy only); else "
@@ -606,13 +601,13 @@ private:
                           (unreadable_.size() == 1 ? "it is a copy" : "one is a copy") +
                           " isn't known)";
             }
-            Add("no-plugin", Severity::Warning, report_.folder,
+            Add(Kind("no-plugin"), report_.folder,
                 "Lumora is not loaded: no copy of Lumora.asi that a loader loads in the game "
                 "folder, scripts or plugins" +
                     unknown,
                 "copy Lumora.asi into the game folder, beside gta_sa.exe");
         } else if (second != nullptr) {
-            Add("plugin-twice", Severity::Error, second->path,
+            Add(Kind("plugin-twice"), second->path,
                 "Lumora is here " +
                     (loaded.size() == 2 ? std::string("twice")
                                         : std::to_string(loaded.size()) + " times") +
@@ -673,12 +668,12 @@ private:
         if (stored && IsThere(*stored)) {
             copy.settings = *stored;
             if (IsThere(beside)) {
-                Add("virtual-store", Severity::Warning, beside,
+                Add(Kind("virtual-store"), beside,
                     "Windows gives the game its copy of this file in VirtualStore, " +
                         Utf8(*stored) + ": changes made here have no effect",
                     "make your changes in " + Utf8(*stored) + ", or delete it to use this file");
             } else {
-                Add("virtual-store", Severity::Info, *stored,
+                Add(Kind("settings-in-virtual-store"), *stored,
                     "Lumora reads its settings from here: Windows keeps the game's own copy in "
                     "VirtualStore while the game folder is under Program Files");
             }
@@ -691,20 +686,20 @@ private:
         }
         const Writable writable = CanCreateFilesIn(beside.parent_path());
         if (stored && writable != Writable::Yes) {
-            Add("settings-missing", Severity::Info, beside,
+            Add(Kind("settings-missing"), beside,
                 "there is no settings file yet, and the game folder is under Program Files: "
                 "Windows puts the one Lumora writes at the game's first start in " +
                     Utf8(*stored),
                 "make your changes there");
         } else if (writable == Writable::No) {
-            Add("folder-read-only", Severity::Warning, beside.parent_path(),
+            Add(Kind("folder-read-only"), beside.parent_path(),
                 "Lumora can't write its settings file " + NameOf(beside) +
                     " in this folder, and there is none: it uses its defaults, and there is "
                     "nothing to edit",
                 "put a " + NameOf(beside) + " beside " + NameOf(copy.path) +
                     " (lumora-check --defaults prints one), or make the folder writable");
         } else {
-            Add("settings-missing", Severity::Info, beside,
+            Add(Kind("settings-missing"), beside,
                 "there is no settings file yet: Lumora writes this one with its defaults at the "
                 "game's first start");
         }
@@ -730,7 +725,7 @@ private:
         std::error_code error;
         if (whyNot.empty() && WhyNotARegularFile(file).empty() &&
             fs::file_size(file, error) > kMaxSettingsBytes && !error) {
-            Add("settings-too-large", Severity::Warning, file,
+            Add(Kind("settings-too-large"), file,
                 "this settings file is " + SizeText(fs::file_size(file, error)) +
                     ", and lumora-check reads settings files of up to " +
                     SizeText(kMaxSettingsBytes) +
@@ -739,7 +734,7 @@ private:
             return;
         }
         if (!whyNot.empty() || !ReadSettingsFile(narrow, bytes, whyNot)) {
-            Add("settings-unreadable", Severity::Warning, file,
+            Add(Kind("settings-unreadable"), file,
                 "Lumora can't read this settings file (it " + whyNot +
                     "), so its settings don't come from it",
                 remove);
@@ -803,7 +798,7 @@ private:
             if (only != nullptr && !only->settingsExist) {
                 note = "move this file to " + readShown.front();
             }
-            Add("settings-not-read", Severity::Warning, file,
+            Add(Kind("settings-not-read"), file,
                 "no copy of Lumora reads this file, so what it says has no effect: Lumora reads " +
                     ListText(readShown),
                 note);
@@ -828,7 +823,7 @@ private:
                                  : "rename this file to " + NameOf(read);
             note += "; Explorer shows the .txt with View > File name extensions";
         }
-        Add("settings-as-txt", Severity::Warning, file,
+        Add(Kind("settings-as-txt"), file,
             "Lumora never reads this file: its name ends in .txt, which Windows hides, and Lumora "
             "reads " +
                 ListText(readShown),
@@ -870,7 +865,7 @@ private:
             }
         }
         if (notChecked != nullptr) {
-            Add("dlls-not-checked", Severity::Info, notChecked->path,
+            Add(Kind("dlls-not-checked"), notChecked->path,
                 "whether Windows finds the DLLs " + NameOf(notChecked->path) + " needs (" +
                     ListText(notChecked->imports) + ") can't be checked from here",
                 "on Windows, run lumora-check.exe in the game folder");
@@ -896,8 +891,8 @@ private:
                 note = "delete " + dll + " from the game folder; " + note;
             }
         }
-        Add("missing-dll", Severity::Error, copy.path,
-            message + ": Windows won't load " + name + " at all", note);
+        Add(Kind("missing-dll"), copy.path, message + ": Windows won't load " + name + " at all",
+            note);
     }
 
     const GameQuery& query_;
@@ -953,20 +948,20 @@ bool ExamineGame(const GameQuery& query, GameReport& report, std::string& whyNot
     }
     report.folder = folder;
     Examination(query, report).Run();
-    for (const GameFinding& finding : report.findings) {
-        (finding.severity == Severity::Error     ? report.errors
-         : finding.severity == Severity::Warning ? report.warnings
-                                                 : report.infos)++;
-    }
-    for (const Report& settings : report.settings) {
-        report.warnings += settings.warnings;
-        report.infos += settings.infos;
-    }
     return true;
 }
 
-int GameExitStatus(const GameReport& report) {
-    return report.errors > 0 || report.warnings > 0 ? 1 : 0;
+Tally TallyOf(const GameReport& report) {
+    Tally tally;
+    for (const GameFinding& finding : report.findings) {
+        Count(finding.kind->severity, tally);
+    }
+    for (const Report& settings : report.settings) {
+        tally += TallyOf(settings);
+    }
+    return tally;
 }
+
+int GameExitStatus(const GameReport& report) { return ExitStatus(TallyOf(report)); }
 
 }  // namespace check

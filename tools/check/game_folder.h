@@ -18,9 +18,8 @@ namespace check {
 // What the checker finds in a game folder: about a file or a folder as a
 // whole, with what to do.
 struct GameFinding {
-    std::string check;  // a stable name, one of GameCheckKinds()
-    Severity severity = Severity::Warning;
-    std::string file;  // as reports show it (ShownPath)
+    const CheckKind* kind = nullptr;  // one of kGameCheckKinds
+    std::string file;                 // as reports show it (ShownPath)
     std::string message;
     std::string note;  // what to do; may be empty
 };
@@ -88,9 +87,6 @@ struct GameReport {
     std::vector<PluginCopy> copies;     // in the order of the folders loaders read
     std::vector<GameFinding> findings;  // in the order of the checks
     std::vector<Report> settings;       // a report for each settings file read
-    int errors = 0;
-    int warnings = 0;
-    int infos = 0;
 };
 
 // Whether folder holds the game's executable, gta_sa.exe.
@@ -98,6 +94,9 @@ bool HoldsGameExecutable(const std::filesystem::path& folder);
 
 // False, with a one-line reason, when the folder can't be examined at all.
 bool ExamineGame(const GameQuery& query, GameReport& report, std::string& whyNot);
+
+// The findings in the folder and in each settings file read.
+Tally TallyOf(const GameReport& report);
 
 // 0 when the plug-in should show as meant, 1 when an error or a warning
 // asks the player to act.

@@ -120,8 +120,8 @@ void InstallationRows(const GameReport& report, std::string& out) {
 }
 
 void Diagnostic(const GameFinding& finding, std::string& out) {
-    out += Wrapped(finding.file + ": " + SeverityName(finding.severity) + ": " + finding.message +
-                       " [" + finding.check + "]",
+    out += Wrapped(finding.file + ": " + SeverityName(finding.kind->severity) + ": " +
+                       finding.message + " [" + finding.kind->name + "]",
                    "    ");
     if (!finding.note.empty()) {
         out += Wrapped("  note: " + finding.note, "        ");
@@ -129,14 +129,15 @@ void Diagnostic(const GameFinding& finding, std::string& out) {
 }
 
 std::string Summary(const GameReport& report) {
+    const Tally tally = TallyOf(report);
     std::string summary = ShownPath(report, report.folder) + ": ";
-    if (report.errors == 0 && report.warnings == 0) {
+    if (ExitStatus(tally) == 0) {
         return summary + "everything is in place: Lumora should show in the game";
     }
-    return summary + Plural(report.errors, "error", "errors") + ", " +
-           Plural(report.warnings, "warning", "warnings") + ", " +
-           Plural(report.infos, "info", "infos") + ": Lumora " +
-           (report.errors > 0 ? "won't" : "may not") +
+    return summary + Plural(tally.errors, "error", "errors") + ", " +
+           Plural(tally.warnings, "warning", "warnings") + ", " +
+           Plural(tally.infos, "info", "infos") + ": Lumora " +
+           (tally.errors > 0 ? "won't" : "may not") +
            " show as it should; do what the notes above say";
 }
 
@@ -193,6 +194,26 @@ std::string JsonExecutable(const GameReport& report) {
     return out + "}";
 }
 
+// Each DLL the copy imports, with what became of looking for it.
+std::vector<std::pair<std::string, DllLookup>> ImportsOf(const PluginCopy& copy) {
+    std::vector<std::pair<std::string, DllLookup>> imports;
+    for (std::size_t i = 0; i < copy.imports.size(); ++i) {
+        imports.emplace_back(copy.imports[i],
+                             i < copy.lookups.size() ? copy.lookups[i] : DllLookup{});
+    }
+    return imports;
+}
+
+std::string JsonImport(const std::pair<std::string, DllLookup>& import) {
+    const auto& [dll, lookup] = import;
+    std::string out = "{\"dll\": ";
+    out += JsonString(dll) + ", \"state\": \"" + DllStateName(lookup.state) + "\"";
+    if (!lookup.where.empty()) {
+        out += ", \"where\": " + JsonString(lookup.where);
+    }
+    return out + "}";
+}
+
 const char* CopyStateName(CopyState state) {
     switch (state) {
         case CopyState::Lumora:
@@ -221,11 +242,12 @@ std::string JsonLoader(const AsiLoader& loader) {
     if (loader.name.empty()) {
         return out + "null}";
     }
-    for (std::size_t i = 0; i < loader.folders.size(); ++i) {
-        out +=
-            (i == 0 ? "[" : ", ") + JsonString(loader.folders[i].empty() ? "." : loader.folders[i]);
-    }
-    return out + (loader.folders.empty() ? "[]" : "]") + "}";
+    return out +
+           JsonList(loader.folders,
+                    [](const std::string& folder) {
+                        return JsonString(folder.empty() ? "." : folder);
+                    }) +
+           "}";
 }
 
 std::string JsonCopy(const GameReport& report, const PluginCopy& copy) {
@@ -237,38 +259,20 @@ std::string JsonCopy(const GameReport& report, const PluginCopy& copy) {
     if (copy.loaded) {
         out += ", \"settings\": " + JsonString(ShownPath(report, copy.settings)) +
                ", \"settingsExist\": " + (copy.settingsExist ? "true" : "false") +
-               ", \"imports\": [";
-        for (std::size_t i = 0; i < copy.imports.size(); ++i) {
-            const DllLookup lookup = i < copy.lookups.size() ? copy.lookups[i] : DllLookup{};
-            out += std::string(i == 0 ? "" : ", ") + "{\"dll\": " + JsonString(copy.imports[i]) +
-                   ", \"state\": \"" + DllStateName(lookup.state) + "\"";
-            if (!lookup.where.empty()) {
-                out += ", \"where\": " + JsonString(lookup.where);
-            }
-            out += "}";
-        }
-        out += "]";
+               ", \"imports\": " + JsonList(ImportsOf(copy), JsonImport);
     }
     return out + "}";
 }
 
 std::string JsonFinding(const GameFinding& finding) {
-    std::string out = "    {\"check\": " + JsonString(finding.check) + ", \"severity\": \"" +
-                      SeverityName(finding.severity) + "\", \"file\": " + JsonString(finding.file) +
+    std::string out = "    {\"check\": " + JsonString(finding.kind->name) + ", \"severity\": \"" +
+                      SeverityName(finding.kind->severity) +
+                      "\", \"file\": " + JsonString(finding.file) +
                       ", \"message\": " + JsonString(finding.message);
     if (!finding.note.empty()) {
         out += ", \"note\": " + JsonString(finding.note);
     }
     return out + "}";
-}
-
-template <typename T, typename Write>
-std::string JsonList(const std::vector<T>& items, Write write) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        out += std::string(i == 0 ? "\n" : ",\n") + write(items[i]);
-    }
-    return out + (items.empty() ? "]" : "\n  ]");
 }
 
 }  // namespace
@@ -296,24 +300,19 @@ std::string JsonGameReport(const GameReport& report) {
                       ",\n  \"status\": " + std::to_string(GameExitStatus(report)) +
                       ",\n  \"executable\": " + JsonExecutable(report) +
                       ",\n  \"loader\": " + JsonLoader(report.loader) + ",\n  \"copies\": ";
-    out += JsonList(report.copies, [&](const PluginCopy& copy) { return JsonCopy(report, copy); });
-    out += ",\n  \"findings\": " + JsonList(report.findings, JsonFinding);
-    out += ",\n  \"settings\": " + JsonList(report.settings, [](const Report& settings) {
-               return "    " + Nested(JsonReport(settings), "    ");
-           });
-    out += ",\n  \"errors\": " + std::to_string(report.errors) +
-           ",\n  \"warnings\": " + std::to_string(report.warnings) +
-           ",\n  \"infos\": " + std::to_string(report.infos) + "\n}\n";
+    out += JsonList(
+        report.copies, [&](const PluginCopy& copy) { return JsonCopy(report, copy); }, "  ");
+    out += ",\n  \"findings\": " + JsonList(report.findings, JsonFinding, "  ");
+    out += ",\n  \"settings\": " +
+           JsonList(
+               report.settings,
+               [](const Report& settings) { return "    " + Nested(JsonReport(settings), "    "); },
+               "  ");
+    const Tally tally = TallyOf(report);
+    out += ",\n  \"errors\": " + std::to_string(tally.errors) +
+           ",\n  \"warnings\": " + std::to_string(tally.warnings) +
+           ",\n  \"infos\": " + std::to_string(tally.infos) + "\n}\n";
     return out;
-}
-
-std::string TextGameError(const std::string& folder, const std::string& whyNot) {
-    return "lumora-check: " + folder + ": " + whyNot + "\n";
-}
-
-std::string JsonGameError(const std::string& folder, const std::string& whyNot) {
-    return "{\n  \"game\": " + JsonString(folder) +
-           ",\n  \"status\": 2,\n  \"error\": " + JsonString(whyNot) + "\n}\n";
 }
 
 }  // namespace check

@@ -12,8 +12,4 @@ namespace check {
 std::string TextGameReport(const GameReport& report);
 std::string JsonGameReport(const GameReport& report);
 
-// A folder that can't be examined: one line of text, or the same in JSON.
-std::string TextGameError(const std::string& folder, const std::string& whyNot);
-std::string JsonGameError(const std::string& folder, const std::string& whyNot);
-
 }  // namespace check

@@ -2,6 +2,7 @@
 // kUsage in options.cpp and the README's "Check your settings".
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "check/options.h"
 #include "check/report.h"
 #include "check/settings_bytes.h"
+#include "check/text_format.h"
 #include "common/file_save.h"
 #include "settings/settings_file.h"
 
@@ -65,21 +67,36 @@ struct Console {
 };
 #endif
 
+std::string KindJson(const CheckKind& kind) {
+    std::string out = "  {\"check\": ";
+    out += JsonString(kind.name) + ", \"severity\": \"" + SeverityName(kind.severity) +
+           "\", \"explanation\": " + JsonString(kind.explanation) + "}";
+    return out;
+}
+
 std::string ChecksText(bool json) {
-    std::string out = json ? "[\n" : "";
-    const std::vector<CheckKind>& kinds = CheckKinds();
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        if (json) {
-            out += "  {\"check\": " + JsonString(kinds[i].name) +
-                   ", \"explanation\": " + JsonString(kinds[i].explanation) + "}" +
-                   (i + 1 < kinds.size() ? ",\n" : "\n");
-        } else {
-            std::string name = kinds[i].name;
-            name.resize(21, ' ');
-            out += name + kinds[i].explanation + "\n";
-        }
+    if (json) {
+        return JsonList(CheckKinds(), KindJson, "") + "\n";
     }
-    return out + (json ? "]\n" : "");
+    std::size_t column = 0;
+    for (const CheckKind& kind : CheckKinds()) {
+        column = std::max(column, std::strlen(kind.name) + 2);
+    }
+    std::string out;
+    for (const CheckKind& kind : CheckKinds()) {
+        out += Wrapped(Padded(kind.name, column) + kind.explanation, std::string(column, ' '));
+    }
+    return out;
+}
+
+// Nothing to report on: the reason on standard error, and as JSON on
+// standard output when JSON was asked for.
+int NoReportFor(const Options& options, const NoReport& error) {
+    if (options.json) {
+        std::fputs(JsonError(error).c_str(), stdout);
+    }
+    std::fputs(TextError(error).c_str(), stderr);
+    return kExitNoReport;
 }
 
 // Repairs the file at path, named as shown, and saves it; false, having said
@@ -97,7 +114,7 @@ bool FixFile(const std::string& path, const std::string& shown, const SettingsBy
     tools::SavedFile saved;
     std::string whyNot;
     if (!tools::SaveFileText(path, outcome.raw, saved, whyNot)) {
-        std::fputs(TextError(shown, "can't be saved: " + whyNot).c_str(), stderr);
+        std::fputs(TextError({"file", shown, "can't be saved: " + whyNot}).c_str(), stderr);
         return false;
     }
     std::string out = TextFixes(shown, outcome);
@@ -150,7 +167,7 @@ bool FixGameFiles(const GameReport& report, bool diff, bool& changed) {
         changed = changed || fileChanged;
     }
     for (const GameFinding& finding : report.findings) {
-        if (finding.check != "settings-not-read") {
+        if (finding.kind != Kind("settings-not-read")) {
             continue;
         }
         std::string line = finding.file + ": not fixed: --fix moves no file [settings-not-read]";
@@ -172,11 +189,7 @@ int RunGame(const Options& options) {
     std::error_code error;
     if (options.fileGiven) {
         if (!std::filesystem::exists(options.file, error)) {
-            if (options.json) {
-                std::fputs(JsonError(options.file, "no such file").c_str(), stdout);
-            }
-            std::fputs(TextError(options.file, "no such file").c_str(), stderr);
-            return kExitNoReport;
+            return NoReportFor(options, {"file", options.file, "no such file"});
         }
         query.settingsFile = options.file;
     }
@@ -202,11 +215,7 @@ int RunGame(const Options& options) {
     } catch (const std::exception& failure) {  // a name the system can't convert, memory
         whyNot = std::string("can't be examined: ") + failure.what();
     }
-    if (options.json) {
-        std::fputs(JsonGameError(options.gameFolder, whyNot).c_str(), stdout);
-    }
-    std::fputs(TextGameError(options.gameFolder, whyNot).c_str(), stderr);
-    return kExitNoReport;
+    return NoReportFor(options, {"game", options.gameFolder, whyNot});
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -240,11 +249,7 @@ int Run(const std::vector<std::string>& args) {
     }
     SettingsBytes bytes;
     if (!ReadSettingsFile(options.file, bytes, whyNot)) {
-        if (options.json) {
-            std::fputs(JsonError(options.file, whyNot).c_str(), stdout);
-        }
-        std::fputs(TextError(options.file, whyNot).c_str(), stderr);
-        return kExitNoReport;
+        return NoReportFor(options, {"file", options.file, whyNot});
     }
     if (options.fix) {
         bool changed = false;
@@ -256,7 +261,7 @@ int Run(const std::vector<std::string>& args) {
         }
         std::puts("");
         if (!ReadSettingsFile(options.file, bytes, whyNot)) {
-            std::fputs(TextError(options.file, whyNot).c_str(), stderr);
+            std::fputs(TextError({"file", options.file, whyNot}).c_str(), stderr);
             return kExitNoReport;
         }
     }

@@ -1,14 +1,12 @@
 #include "check/nearest.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "common/letter_case.h"
 
 namespace check {
-namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-}  // namespace
+using tools::Lower;
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     // Three rows of the table: two back, one back and the current one.

@@ -39,35 +39,25 @@ const char* const kUsage =
     "game folder needs doing; 2 when there is no report: the file or the folder\n"
     "can't be read, or the command line is wrong.\n";
 
+std::vector<tools::Option> OptionRecords(Options& options) {
+    return {
+        tools::Flag("game", options.game),
+        tools::Flag("json", options.json),
+        tools::Flag("list-checks", options.listChecks),
+        tools::Flag("defaults", options.defaults),
+        tools::Flag("fix", options.fix),
+        tools::Flag("diff", options.diff),
+        tools::Flag("version", options.version),
+        tools::Value("status-file", options.statusFile),
+    };
+}
+
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
     tools::CommandLine line;
-    if (!tools::ReadCommandLine(args,
-                                {{"json"},
-                                 {"list-checks"},
-                                 {"defaults"},
-                                 {"game"},
-                                 {"fix"},
-                                 {"diff"},
-                                 {"version"},
-                                 {"status-file", true}},
-                                "lumora-check", line, whyNot)) {
+    if (!tools::ReadCommandLine(args, OptionRecords(options), "lumora-check", line, whyNot)) {
         return false;
     }
     options.help = line.help;
-    for (const auto& [name, value] : line.options) {
-        if (name == "status-file") {
-            options.statusFile = value;
-        } else {
-            bool& flag = name == "json"          ? options.json
-                         : name == "list-checks" ? options.listChecks
-                         : name == "defaults"    ? options.defaults
-                         : name == "game"        ? options.game
-                         : name == "fix"         ? options.fix
-                         : name == "diff"        ? options.diff
-                                                 : options.version;
-            flag = true;
-        }
-    }
     if (options.diff && !options.fix) {
         whyNot = "--diff shows what --fix would do: use it with --fix";
         return false;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
+
 namespace check {
 
 struct Options {
@@ -19,6 +21,10 @@ struct Options {
     bool help = false;
     std::string statusFile;  // where the exit code goes too (for runs under an emulator)
 };
+
+// The options, each setting its field of options: one line each, in
+// options.cpp. kUsage says what each does.
+std::vector<tools::Option> OptionRecords(Options& options);
 
 // False, with a one-line reason, for an option it doesn't know, a missing
 // value or one name too many. With --game, the first name is the game

@@ -182,8 +182,8 @@ void Diagnostic(const Report& report, const Finding& finding, std::size_t gutter
                 std::string& out) {
     const std::string where =
         report.path + (finding.line > 0 ? ":" + std::to_string(finding.line) : "") + ": ";
-    out += Wrapped(where + SeverityName(finding.severity) + ": " + finding.message + " [" +
-                       finding.check + "]",
+    out += Wrapped(where + SeverityName(finding.kind->severity) + ": " + finding.message + " [" +
+                       finding.kind->name + "]",
                    "    ");
     if (finding.line > 0 && finding.line <= static_cast<int>(report.pass.lines.size())) {
         Excerpted(report.pass.lines[finding.line - 1], finding, gutter, out);
@@ -257,28 +257,24 @@ std::string JsonKey(const Report& report, const KeyOutcome& key) {
 }
 
 std::string JsonThresholds(const LoadReport& load) {
-    std::string out = "  \"thresholds\": {\"entries\": [";
-    for (std::size_t i = 0; i < load.thresholds.size(); ++i) {
-        const ThresholdOutcome& entry = load.thresholds[i];
-        out += std::string(i == 0 ? "" : ", ") + "{\"entry\": " + JsonString(entry.entry) +
-               ", \"kept\": " + (entry.verdict == ThresholdVerdict::Kept ? "true" : "false");
-        if (entry.verdict != ThresholdVerdict::Kept) {
-            out += ", \"why\": " + JsonString(WhySkipped(entry.verdict));
-        }
-        out += "}";
-    }
-    out += "], \"used\": " + std::string(load.useThresholds ? "true" : "false") + ", \"list\": [";
-    for (std::size_t i = 0; i < load.table.size(); ++i) {
-        out += std::string(i == 0 ? "" : ", ") +
-               "{\"upTo\": " + JsonString(FloatText(load.table[i].MaxDamage)) +
-               ", \"colour\": " + JsonString(ColorText(load.table[i].Color)) + "}";
-    }
-    return out + "]},\n";
+    const auto entry = [](const ThresholdOutcome& outcome) {
+        const bool kept = outcome.verdict == ThresholdVerdict::Kept;
+        return "{\"entry\": " + JsonString(outcome.entry) +
+               ", \"kept\": " + (kept ? "true" : "false") +
+               (kept ? "" : ", \"why\": " + JsonString(WhySkipped(outcome.verdict))) + "}";
+    };
+    const auto used = [](const lumora::ColorThreshold& threshold) {
+        return "{\"upTo\": " + JsonString(FloatText(threshold.MaxDamage)) +
+               ", \"colour\": " + JsonString(ColorText(threshold.Color)) + "}";
+    };
+    return "  \"thresholds\": {\"entries\": " + JsonList(load.thresholds, entry) +
+           ", \"used\": " + (load.useThresholds ? "true" : "false") +
+           ", \"list\": " + JsonList(load.table, used) + "},\n";
 }
 
 std::string JsonFinding(const Report& report, const Finding& finding) {
-    std::string out = "    {\"check\": " + JsonString(finding.check) + ", \"severity\": \"" +
-                      SeverityName(finding.severity) + "\"";
+    std::string out = "    {\"check\": " + JsonString(finding.kind->name) + ", \"severity\": \"" +
+                      SeverityName(finding.kind->severity) + "\"";
     if (finding.line > 0) {
         out += ", \"line\": " + std::to_string(finding.line);
         if (finding.width > 0 && finding.line <= static_cast<int>(report.pass.lines.size())) {
@@ -306,13 +302,18 @@ Report CheckSettings(const std::string& path, const SettingsBytes& bytes) {
     CheckValues(report.load, report.pass, report.findings);
     std::stable_sort(report.findings.begin(), report.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    for (const Finding& finding : report.findings) {
-        (finding.severity == Severity::Warning ? report.warnings : report.infos)++;
-    }
     return report;
 }
 
-int ExitStatus(const Report& report) { return report.warnings > 0 ? 1 : 0; }
+Tally TallyOf(const Report& report) {
+    Tally tally;
+    for (const Finding& finding : report.findings) {
+        Count(finding.kind->severity, tally);
+    }
+    return tally;
+}
+
+int ExitStatus(const Report& report) { return ExitStatus(TallyOf(report)); }
 
 std::string TextReport(const Report& report) {
     std::string out = report.path + ": the settings Lumora will use\n\n";
@@ -323,14 +324,17 @@ std::string TextReport(const Report& report) {
     for (const Finding& finding : report.findings) {
         Diagnostic(report, finding, gutter, out);
     }
+    const Tally tally = TallyOf(report);
     std::string summary = report.path + ": ";
-    if (report.warnings == 0 && report.infos == 0) {
+    if (report.findings.empty()) {
         summary += "no problems: the plug-in reads the file as written";
     } else {
-        summary += Plural(report.warnings, "warning", "warnings") + ", " +
-                   Plural(report.infos, "info", "infos") +
-                   (report.warnings > 0 ? ": the plug-in doesn't do all that the file says"
-                                        : ": the plug-in reads the file as meant");
+        // Errors only when there are some: most files have none to speak of.
+        summary += (tally.errors > 0 ? Plural(tally.errors, "error", "errors") + ", " : "") +
+                   Plural(tally.warnings, "warning", "warnings") + ", " +
+                   Plural(tally.infos, "info", "infos") +
+                   (ExitStatus(tally) != 0 ? ": the plug-in doesn't do all that the file says"
+                                           : ": the plug-in reads the file as meant");
     }
     if (!report.findings.empty()) {
         out += "\n";
@@ -339,30 +343,26 @@ std::string TextReport(const Report& report) {
 }
 
 std::string JsonReport(const Report& report) {
-    std::string out = "{\n  \"file\": " + JsonString(report.path) +
-                      ",\n  \"status\": " + std::to_string(ExitStatus(report)) +
-                      ",\n  \"keys\": [\n";
-    for (std::size_t i = 0; i < report.load.keys.size(); ++i) {
-        out +=
-            JsonKey(report, report.load.keys[i]) + (i + 1 < report.load.keys.size() ? ",\n" : "\n");
-    }
-    out += "  ],\n" + JsonThresholds(report.load) + "  \"findings\": [\n";
-    for (std::size_t i = 0; i < report.findings.size(); ++i) {
-        out += JsonFinding(report, report.findings[i]) +
-               (i + 1 < report.findings.size() ? ",\n" : "\n");
-    }
-    out += "  ],\n  \"warnings\": " + std::to_string(report.warnings) +
-           ",\n  \"infos\": " + std::to_string(report.infos) + "\n}\n";
-    return out;
+    const Tally tally = TallyOf(report);
+    const auto key = [&](const KeyOutcome& outcome) { return JsonKey(report, outcome); };
+    const auto finding = [&](const Finding& found) { return JsonFinding(report, found); };
+    return "{\n  \"file\": " + JsonString(report.path) +
+           ",\n  \"status\": " + std::to_string(ExitStatus(tally)) +
+           ",\n  \"keys\": " + JsonList(report.load.keys, key, "  ") + ",\n" +
+           JsonThresholds(report.load) +
+           "  \"findings\": " + JsonList(report.findings, finding, "  ") +
+           ",\n  \"errors\": " + std::to_string(tally.errors) +
+           ",\n  \"warnings\": " + std::to_string(tally.warnings) +
+           ",\n  \"infos\": " + std::to_string(tally.infos) + "\n}\n";
 }
 
-std::string TextError(const std::string& path, const std::string& whyNot) {
-    return "lumora-check: " + path + ": " + whyNot + "\n";
+std::string TextError(const NoReport& error) {
+    return "lumora-check: " + error.path + ": " + error.whyNot + "\n";
 }
 
-std::string JsonError(const std::string& path, const std::string& whyNot) {
-    return "{\n  \"file\": " + JsonString(path) +
-           ",\n  \"status\": 2,\n  \"error\": " + JsonString(whyNot) + "\n}\n";
+std::string JsonError(const NoReport& error) {
+    return "{\n  \"" + std::string(error.subject) + "\": " + JsonString(error.path) +
+           ",\n  \"status\": 2,\n  \"error\": " + JsonString(error.whyNot) + "\n}\n";
 }
 
 }  // namespace check

@@ -17,11 +17,11 @@ struct Report {
     TextPass pass;
     LoadReport load;
     std::vector<Finding> findings;  // the file's first, then by line
-    int warnings = 0;
-    int infos = 0;
 };
 
 Report CheckSettings(const std::string& path, const SettingsBytes& bytes);
+
+Tally TallyOf(const Report& report);
 
 // 0 when the plug-in reads the file as written (keys that are missing take
 // their defaults, as meant), 1 when it ignores, changes or doesn't know
@@ -32,8 +32,16 @@ int ExitStatus(const Report& report);
 std::string TextReport(const Report& report);
 std::string JsonReport(const Report& report);
 
-// A file that can't be read: one line of text, or the same in JSON.
-std::string TextError(const std::string& path, const std::string& whyNot);
-std::string JsonError(const std::string& path, const std::string& whyNot);
+// What can't be examined, a settings file or a game folder, and why: there
+// is no report.
+struct NoReport {
+    const char* subject;  // as JSON names it: "file" or "game"
+    std::string path;     // as the player gave it
+    std::string whyNot;
+};
+
+// One line of text, or the same in JSON.
+std::string TextError(const NoReport& error);
+std::string JsonError(const NoReport& error);
 
 }  // namespace check

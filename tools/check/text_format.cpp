@@ -1,9 +1,10 @@
 #include "check/text_format.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "common/letter_case.h"
 
 namespace check {
 
@@ -198,7 +199,7 @@ std::string LowerWithoutBlanks(std::string_view text) {
     std::string folded;
     for (const char c : text) {
         if (c != ' ' && c != '\t') {
-            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            folded += tools::Lower(c);
         }
     }
     return folded;

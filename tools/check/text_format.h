@@ -55,4 +55,25 @@ std::string Plural(std::size_t count, const char* one, const char* many);
 // A JSON string of bytes from a file: what isn't UTF-8 becomes U+FFFD.
 std::string JsonString(std::string_view text);
 
+// A JSON list of items, each as write gives it: all on one line ("[a, b]"),
+// or, given closeIndent, one item a line (each item writes its own indent)
+// and the closing bracket on a line of its own, after closeIndent. An empty
+// list is "[]" either way.
+template <typename Items, typename Write>
+std::string JsonList(const Items& items, Write write, const char* closeIndent = nullptr) {
+    const bool lines = closeIndent != nullptr;
+    std::string out = "[";
+    bool first = true;
+    for (const auto& item : items) {
+        out += first ? (lines ? "\n" : "") : (lines ? ",\n" : ", ");
+        out += write(item);
+        first = false;
+    }
+    if (lines && !first) {
+        out += '\n';
+        out += closeIndent;
+    }
+    return out + "]";
+}
+
 }  // namespace check

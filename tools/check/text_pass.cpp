@@ -1,11 +1,11 @@
 #include "check/text_pass.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "check/load_report.h"
 #include "check/nearest.h"
 #include "check/text_format.h"
+#include "common/letter_case.h"
 #include "settings/settings_file.h"
 
 namespace check {
@@ -91,10 +91,10 @@ private:
         std::string ending;  // what follows the count in the message
     };
 
-    Finding& Add(const char* check, Severity severity, std::size_t column, std::size_t width,
-                 std::string message, std::string note = {}) {
+    Finding& Add(const CheckKind* kind, std::size_t column, std::size_t width, std::string message,
+                 std::string note = {}) {
         pass_.findings.push_back(
-            Finding{check, severity, number_, column, width, std::move(message), std::move(note)});
+            Finding{kind, number_, column, width, std::move(message), std::move(note)});
         return pass_.findings.back();
     }
 
@@ -118,13 +118,13 @@ private:
     bool ByteOrderMark(const std::string& line, const IniLine& unmarked) {
         const std::string save = "save the file as UTF-8 without a byte-order mark (or as ANSI)";
         if (unmarked.kind != IniLineKind::Header) {
-            Add("byte-order-mark", Severity::Info, 0, kByteOrderMark.size(),
+            Add(Kind("byte-order-mark-harmless"), 0, kByteOrderMark.size(),
                 "the file starts with a byte-order mark; it hides nothing here, but a section "
                 "header on line 1 would not be seen",
                 save);
             return false;
         }
-        Add("byte-order-mark", Severity::Warning, 0, line.size(),
+        Add(Kind("byte-order-mark"), 0, line.size(),
             "a byte-order mark before `[" + Shown(unmarked.name) + "]` hides the header", save);
         // The reader stays outside any section, so the block's entries count
         // here, not as entries before the first header.
@@ -144,7 +144,7 @@ private:
                 Shown(lumora::TrimIniLine(text.substr(word.size()))));
             note += '`';
         }
-        Add("not-an-entry", Severity::Warning, column, text.size(),
+        Add(Kind("not-an-entry"), column, text.size(),
             Ticked(text) + " is no entry (it has no `=`) and is skipped", note);
     }
 
@@ -157,7 +157,7 @@ private:
         const std::vector<std::string> sections = LoaderSections();
         if (Contains(sections, header.name)) {
             if (!header.closed) {
-                Add("unclosed-header", Severity::Info, column, shownLine.size(),
+                Add(Kind("unclosed-header"), column, shownLine.size(),
                     "`[" + Shown(header.name) + "` has no `]`; the plug-in still opens [" +
                         section_ + "]",
                     "write `[" + section_ + "]`");
@@ -172,10 +172,9 @@ private:
                           Shown(header.name) + "`, not [" + *meant + "]"
                     : "`[" + Shown(header.name) + "]` is not [" + *meant +
                           "]: section names must match exactly, letter case and blanks included";
-            Add("section-name", Severity::Warning, column, shownLine.size(), why,
-                "write `[" + *meant + "]`");
+            Add(Kind("section-name"), column, shownLine.size(), why, "write `[" + *meant + "]`");
         } else {
-            Add("unknown-section", Severity::Warning, column, shownLine.size(),
+            Add(Kind("unknown-section"), column, shownLine.size(),
                 "Lumora reads no section `[" + Shown(header.name) + "]`",
                 "its sections are " + SectionList(sections, " and "));
         }
@@ -199,7 +198,7 @@ private:
             if (found == pass_.keyLines.end()) {
                 pass_.keyLines[{section_, key}] = KeyLine{number_, OffsetIn(line, entry.value)};
             } else {
-                Add("duplicate-key", Severity::Warning, keyColumn, entry.name.size(),
+                Add(Kind("duplicate-key"), keyColumn, entry.name.size(),
                     "`" + key + "` is set again in [" + section_ + "]; this line is ignored",
                     "the plug-in uses line " + std::to_string(found->second.line) +
                         ", the first; remove one of them");
@@ -216,7 +215,7 @@ private:
         }
         const std::vector<std::string> sections = SectionsWithKey(entry.name);
         // The message waits for the count of entries, at the end.
-        Add("outside-section", Severity::Warning, keyColumn, entry.name.size(), Ticked(entry.name),
+        Add(Kind("outside-section"), keyColumn, entry.name.size(), Ticked(entry.name),
             sections.empty() ? "every entry belongs below the header of its section"
                              : "move it below " + SectionList(sections, " or "));
         outside_ = IgnoredBlock{pass_.findings.size() - 1, 1, ""};
@@ -226,7 +225,7 @@ private:
                     const std::vector<std::string>& keys) {
         const std::string shown = Shown(entry.name);
         if (entry.name.empty()) {
-            Add("unknown-key", Severity::Warning, keyColumn, 1,
+            Add(Kind("unknown-key"), keyColumn, 1,
                 "an entry without a key in [" + section_ + "] is ignored",
                 "write the key before `=`");
             return;
@@ -240,7 +239,7 @@ private:
                                       : blanks.find("\xC2\xA0") != std::string_view::npos
                                           ? "a no-break space"
                                           : "a blank other than a space";
-            Add("blank-before-equals", Severity::Warning, keyColumn + blankStart, blanks.size(),
+            Add(Kind("blank-before-equals"), keyColumn + blankStart, blanks.size(),
                 blank + " between `" + real + "` and `=` becomes part of the key, which [" +
                     section_ + "] then doesn't know; the line is ignored",
                 "put only spaces between `" + real + "` and `=`");
@@ -258,7 +257,7 @@ private:
         } else if (meant) {
             note = "did you mean `" + *meant + "`?";
         }
-        Add("unknown-key", Severity::Warning, keyColumn, entry.name.size(),
+        Add(Kind("unknown-key"), keyColumn, entry.name.size(),
             "[" + section_ + "] has no key `" + shown + "`; the line is ignored", note);
     }
 
@@ -313,7 +312,7 @@ void EndOfFileByte(const SettingsBytes& bytes, TextPass& pass) {
         lastLine == line ? "the rest of line " + std::to_string(line)
                          : "lines " + std::to_string(line) + " to " + std::to_string(lastLine);
     pass.findings.push_back(Finding{
-        "end-of-file-byte", anythingAfter ? Severity::Warning : Severity::Info, line,
+        anythingAfter ? Kind("end-of-file-byte") : Kind("end-of-file-byte-harmless"), line,
         at - lineStart, 1,
         anythingAfter ? "a Ctrl-Z byte ends the file for the plug-in: it never reads " + unread
                       : "a Ctrl-Z byte ends the file; nothing but blanks follows it",
@@ -332,7 +331,7 @@ TextPass ScanText(const SettingsBytes& bytes) {
     }
     if (IsUtf16(bytes.raw)) {
         pass.findings.push_back(Finding{
-            "utf16", Severity::Warning, 0, 0, 0,
+            Kind("utf16"), 0, 0, 0,
             "the file is saved as UTF-16 (\"Unicode\"): the plug-in finds no section or key in it",
             "save it as UTF-8 or ANSI"});
         return pass;

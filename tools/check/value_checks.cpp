@@ -36,10 +36,10 @@ public:
     KeyFindings(const KeyOutcome& key, KeyLine where, std::vector<Finding>& findings)
         : key_(key), where_(where), findings_(findings) {}
 
-    void Add(const char* check, Severity severity, std::size_t offset, std::size_t width,
-             std::string message, std::string note) {
-        findings_.push_back(Finding{check, severity, where_.line, where_.valueColumn + offset,
-                                    width, std::move(message), std::move(note)});
+    void Add(const CheckKind* kind, std::size_t offset, std::size_t width, std::string message,
+             std::string note) {
+        findings_.push_back(Finding{kind, where_.line, where_.valueColumn + offset, width,
+                                    std::move(message), std::move(note)});
     }
 
     // "`FontSize = big`"
@@ -101,15 +101,14 @@ void Unreadable(KeyFindings& f) {
                 "number and the comma after it";
             break;
     }
-    f.Add("unreadable-value", Severity::Warning, 0, std::max<std::size_t>(key.text.size(), 1),
-          message, note);
+    f.Add(Kind("unreadable-value"), 0, std::max<std::size_t>(key.text.size(), 1), message, note);
 }
 
 void Clamped(KeyFindings& f) {
     const KeyOutcome& key = f.key();
     const bool above = key.read > key.hi;
     f.Add(
-        "out-of-range", Severity::Warning, 0, key.textRead,
+        Kind("out-of-range"), 0, key.textRead,
         f.Entry() + " is " + (above ? "above " : "below ") +
             NumberText(key.type, above ? key.hi : key.lo) + ": the plug-in uses " +
             NumberText(key.type, key.used),
@@ -138,8 +137,8 @@ void TextAfter(KeyFindings& f, std::string_view text, std::size_t textRead, std:
     } else if (isWhole && (ignored[0] == 'x' || ignored[0] == 'X') && read == "0") {
         note = "hexadecimal numbers aren't read: write the number in decimal";
     }
-    f.Add("text-after-value", Severity::Warning,
-          offset + static_cast<std::size_t>(ignored.data() - text.data()), ignored.size(),
+    f.Add(Kind("text-after-value"), offset + static_cast<std::size_t>(ignored.data() - text.data()),
+          ignored.size(),
           what + ": the plug-in reads `" + Shown(read) + "` and ignores `" + Shown(ignored) + "`",
           note);
 }
@@ -157,8 +156,7 @@ void ColourComponents(KeyFindings& f, std::string_view colour, std::size_t offse
         }
         if (*value < 0 || *value > 255) {
             const std::string_view number = TrimLeft(colour.substr(at, length));
-            f.Add("colour-component", Severity::Warning, offset + at + (length - number.size()),
-                  number.size(),
+            f.Add(Kind("colour-component"), offset + at + (length - number.size()), number.size(),
                   what + ": " + std::string(number) +
                       " is outside 0 to 255; the plug-in keeps "
                       "its low 8 bits, " +
@@ -174,7 +172,7 @@ void CommentInValue(KeyFindings& f) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if ((text[i] == ';' || text[i] == '#') &&
             (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
-            f.Add("comment-in-value", Severity::Warning, i, text.size() - i,
+            f.Add(Kind("comment-in-value"), i, text.size() - i,
                   f.Entry() + ": the plug-in keeps the comment as part of the value, `" +
                       Shown(text) + "`",
                   "put the comment on a line of its own");
@@ -196,7 +194,7 @@ void Thresholds(KeyFindings& f, const LoadReport& load) {
             continue;
         }
         if (entry.verdict != ThresholdVerdict::Kept) {
-            f.Add("threshold-skipped", Severity::Warning, offset, entry.entry.size(),
+            f.Add(Kind("threshold-skipped"), offset, entry.entry.size(),
                   "DamageColorThresholds " + what + " is skipped: " + WhySkipped(entry.verdict),
                   "write each entry as DAMAGE:A,R,G,B, entries separated by `|`");
             continue;
@@ -226,14 +224,14 @@ void ThresholdSwitch(const LoadReport& load, const TextPass& pass, std::vector<F
     const KeyLine listLine = line("DamageColorThresholds");
     if (load.useThresholds && load.table.empty()) {
         const KeyLine at = useLine.line != 0 ? useLine : listLine;
-        findings.push_back(Finding{"thresholds-unused", Severity::Info, at.line, 0, 0,
+        findings.push_back(Finding{Kind("thresholds-unused"), at.line, 0, 0,
                                    "UseColorThresholds is on, but DamageColorThresholds has no "
                                    "entry: every number takes `Color`",
                                    "add entries such as `30:255,255,255,255 | 999:255,220,20,20`"});
     } else if (!load.useThresholds && !load.table.empty()) {
         const KeyLine at = useLine.line != 0 ? useLine : listLine;
         findings.push_back(
-            Finding{"thresholds-unused", Severity::Info, at.line, 0, 0,
+            Finding{Kind("thresholds-unused"), at.line, 0, 0,
                     std::string("DamageColorThresholds is not used while UseColorThresholds is ") +
                         (useLine.line != 0 ? "0" : "missing (its default is 0)"),
                     "write `UseColorThresholds = 1` in [DamagePopup] to colour numbers by damage"});

@@ -5,50 +5,70 @@
 namespace tools {
 namespace {
 
-constexpr int kHelp = 'h';
-constexpr int kFirstKnownOption = 256;  // getopt_long's value for known[i] is kFirstKnownOption + i
+constexpr int kShortHelp = 'h';
+// getopt_long's value for options[i] is kFirstLongOption + i, and for --help
+// the one after the last: apart from every single-letter option.
+constexpr int kFirstLongOption = 256;
 
-// The name in "--name=value" or "--name", without the dashes; "" for anything else.
-std::string LongName(const std::string& arg) {
-    return arg.rfind("--", 0) == 0 ? arg.substr(2, arg.find('=') - 2) : std::string();
+// "--name" of "--name=value" or "--name", and the name without the dashes.
+std::string WrittenOption(const std::string& arg) { return arg.substr(0, arg.find('=')); }
+std::string LongName(const std::string& arg) { return WrittenOption(arg).substr(2); }
+
+std::string Unknown(const std::string& option, const std::string& program) {
+    return "unknown option " + option + " (" + program + " --help lists them)";
 }
 
-// Why getopt_long refused arg. It says '?' or ':' depending on the C library
-// (glibc and MinGW differ for a value given to a flag), so the reason comes
-// from the argument itself; shortOption is getopt_long's optopt for a
-// refused single-letter option.
-std::string Refusal(const std::string& arg, int shortOption, const std::vector<KnownOption>& known,
-                    const std::string& program) {
-    if (arg.rfind("--", 0) != 0 && shortOption > 0 && shortOption < kFirstKnownOption) {
-        return "unknown option -" + std::string(1, static_cast<char>(shortOption)) + " (" +
-               program + " --help lists them)";
+// The argument getopt_long read its last long option from. After it, optind
+// stands past the option and past its value when the value came apart, as
+// both builds' C libraries leave it.
+std::string LongOptionArgument(char** argv) {
+    return optarg != nullptr && optarg == argv[optind - 1] ? argv[optind - 2] : argv[optind - 1];
+}
+
+struct LongOptions {
+    std::vector<option> table;  // for getopt_long, ending in a zero entry
+    std::vector<std::string> names;
+    std::vector<bool> takesValue;
+};
+
+LongOptions LongOptionsOf(const std::vector<Option>& options) {
+    LongOptions longs;
+    for (const Option& known : options) {
+        longs.names.push_back(known.name);
+        longs.takesValue.push_back(known.takesValue);
     }
-    const std::string name = LongName(arg);
-    for (const KnownOption& candidate : known) {
-        if (!name.empty() && candidate.name == name) {
-            return "--" + name + (candidate.takesValue ? " needs a value" : " takes no value");
-        }
+    longs.names.push_back("help");
+    longs.takesValue.push_back(false);
+    for (std::size_t i = 0; i < longs.names.size(); ++i) {
+        longs.table.push_back(option{longs.names[i].c_str(),
+                                     longs.takesValue[i] ? required_argument : no_argument, nullptr,
+                                     kFirstLongOption + static_cast<int>(i)});
     }
-    if (name == "help") {
-        return "--help takes no value";
-    }
-    return "unknown option " + arg.substr(0, arg.find('=')) + " (" + program +
-           " --help lists them)";
+    longs.table.push_back(option{nullptr, 0, nullptr, 0});
+    return longs;
 }
 
 }  // namespace
 
-bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<KnownOption>& known,
+Option Flag(std::string name, bool& field) {
+    return {std::move(name), false, [&field](const std::string&, std::string&) {
+                field = true;
+                return true;
+            }};
+}
+
+Option Value(std::string name, std::string& field) {
+    return {std::move(name), true, [&field](const std::string& value, std::string&) {
+                field = value;
+                return true;
+            }};
+}
+
+bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<Option>& options,
                      const std::string& program, CommandLine& line, std::string& whyNot) {
     line = CommandLine{};
-    std::vector<option> longs;
-    for (std::size_t i = 0; i < known.size(); ++i) {
-        longs.push_back(option{known[i].name.c_str(),
-                               known[i].takesValue ? required_argument : no_argument, nullptr,
-                               kFirstKnownOption + static_cast<int>(i)});
-    }
-    longs.push_back(option{"help", no_argument, nullptr, kHelp});
-    longs.push_back(option{nullptr, 0, nullptr, 0});
+    const LongOptions longs = LongOptionsOf(options);
+    const std::size_t helpIndex = options.size();
 
     // getopt_long takes a program name first and may reorder what follows.
     std::vector<std::string> copies;
@@ -69,22 +89,47 @@ bool ReadCommandLine(const std::vector<std::string>& args, const std::vector<Kno
 
     optind = 0;  // starts a fresh scan, in glibc and in MinGW's C library alike
     opterr = 0;
-    for (int got; (got = getopt_long(argc, argv.data(), ":h", longs.data(), nullptr)) != -1;) {
-        if (got == kHelp) {
+    for (;;) {
+        optarg = nullptr;
+        const int got = getopt_long(argc, argv.data(), ":h", longs.table.data(), nullptr);
+        if (got == -1) {
+            break;
+        }
+        if (got == kShortHelp) {
             line.help = true;
             continue;
         }
-        if (got < kFirstKnownOption) {
-            whyNot = Refusal(argv[optind - 1], optopt, known, program);
+        // A refusal ('?' or ':', which the two C libraries give differently
+        // for a value given to a flag) leaves the option in optopt: one of
+        // ours, none (0) for an unknown long option, else a single letter.
+        const bool refused = got < kFirstLongOption;
+        const int which = refused ? optopt : got;
+        if (which == 0) {
+            whyNot = Unknown(WrittenOption(argv[optind - 1]), program);
             return false;
         }
-        const KnownOption& matched = known[static_cast<std::size_t>(got - kFirstKnownOption)];
+        if (which < kFirstLongOption) {
+            whyNot = Unknown(std::string{'-', static_cast<char>(which)}, program);
+            return false;
+        }
+        // getopt_long takes any unique start of a name for the name.
+        const std::size_t index = static_cast<std::size_t>(which - kFirstLongOption);
+        const std::string& name = longs.names[index];
+        const std::string written = refused ? argv[optind - 1] : LongOptionArgument(argv.data());
+        if (LongName(written) != name) {
+            whyNot = Unknown(WrittenOption(written), program);
+            return false;
+        }
         const std::string value = optarg != nullptr ? optarg : "";
-        if (matched.takesValue && value.empty()) {
-            whyNot = "--" + matched.name + " needs a value";
+        if (refused || (longs.takesValue[index] && value.empty())) {
+            whyNot = "--" + name + (longs.takesValue[index] ? " needs a value" : " takes no value");
             return false;
         }
-        line.options.emplace_back(matched.name, value);
+        if (index == helpIndex) {
+            line.help = true;
+        } else if (!options[index].apply(value, whyNot)) {
+            return false;
+        }
     }
     for (int i = optind; i < argc; ++i) {
         line.names.push_back(argv[i]);

@@ -25,6 +25,14 @@ std::uint32_t GetU32(const std::uint8_t* in) {
 
 }  // namespace
 
+OwnedFile CreateFrameStream(const std::string& path) {
+    OwnedFile file(std::fopen(path.c_str(), "wb"));
+    if (file == nullptr || !StartFrameStream(file.get())) {
+        return nullptr;
+    }
+    return file;
+}
+
 bool StartFrameStream(std::FILE* file) {
     return std::fwrite(kMagic, 1, sizeof kMagic, file) == sizeof kMagic && std::fflush(file) == 0;
 }

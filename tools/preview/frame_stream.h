@@ -10,6 +10,7 @@
 // so a record cut short at the end is not an error, only not there yet.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ struct StreamEntry {
     long dataOffset = 0;
     std::uint32_t packedSize = 0;
 };
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// The frames file at path, made and started; null, with nothing left open,
+// when it can't be written.
+OwnedFile CreateFrameStream(const std::string& path);
 
 bool StartFrameStream(std::FILE* file);
 bool AppendFrame(std::FILE* file, int number, std::uint32_t clockMs, int width, int height,

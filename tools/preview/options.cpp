@@ -28,6 +28,7 @@ const char* const kUsage =
     "                     drawn copy by copy, and writes selftest.txt: are the pixels\n"
     "                     the same with this PC's D3DX, and what is the replay worth?\n"
     "                     Takes --asi, --ini, --size and --out (for selftest.txt)\n"
+    "  --version          prints the version\n"
     "  --help             shows this\n";
 
 namespace {
@@ -65,18 +66,31 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string& wh
     return true;
 }
 
+std::vector<tools::Option> OptionRecords(Options& options) {
+    return {
+        tools::Value("ini", options.iniPath),
+        tools::Value("asi", options.asiPath),
+        {"scene", true,
+         [&options](const std::string& value, std::string&) {
+             options.scene = value;
+             options.sceneGiven = true;
+             return true;
+         }},
+        tools::Value("out", options.outDir),
+        {"size", true,
+         [&options](const std::string& value, std::string& whyNot) {
+             return ParseSize(value, options.width, options.height, whyNot);
+         }},
+        tools::Flag("watch", options.watch),
+        tools::Flag("list-scenes", options.listScenes),
+        tools::Flag("selftest", options.selftest),
+        tools::Flag("version", options.version),
+    };
+}
+
 bool ParseOptions(const std::vector<std::string>& args, Options& options, std::string& whyNot) {
     tools::CommandLine line;
-    if (!tools::ReadCommandLine(args,
-                                {{"ini", true},
-                                 {"asi", true},
-                                 {"scene", true},
-                                 {"out", true},
-                                 {"size", true},
-                                 {"watch"},
-                                 {"list-scenes"},
-                                 {"selftest"}},
-                                "lumora-preview", line, whyNot)) {
+    if (!tools::ReadCommandLine(args, OptionRecords(options), "lumora-preview", line, whyNot)) {
         return false;
     }
     if (!line.names.empty()) {
@@ -85,26 +99,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
     }
     options.help = line.help;
-    bool sceneGiven = false;
-    for (const auto& [name, value] : line.options) {
-        sceneGiven = sceneGiven || name == "scene";
-        if (name == "size") {
-            if (!ParseSize(value, options.width, options.height, whyNot)) {
-                return false;
-            }
-        } else if (name == "watch" || name == "list-scenes" || name == "selftest") {
-            (name == "watch"         ? options.watch
-             : name == "list-scenes" ? options.listScenes
-                                     : options.selftest) = true;
-        } else {
-            std::string& target = name == "ini"     ? options.iniPath
-                                  : name == "asi"   ? options.asiPath
-                                  : name == "scene" ? options.scene
-                                                    : options.outDir;
-            target = value;
-        }
-    }
-    if (options.selftest && (sceneGiven || options.watch || options.listScenes)) {
+    if (options.selftest && (options.sceneGiven || options.watch || options.listScenes)) {
         whyNot =
             "--selftest plays a scene of its own: it takes only --asi, --ini, --size and --out";
         return false;

@@ -4,20 +4,17 @@
 #include <cctype>
 #include <sstream>
 
+#include "common/letter_case.h"
 #include "simhost/scenario_language.h"
 
 namespace preview {
+
+using tools::Lower;
 namespace {
 
 using Words = std::vector<std::string>;
 
 constexpr std::size_t kMaxCompareValues = 9;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // The lines the preview reads itself and the host doesn't play.
 bool IsPreviewLine(const Words& words) {

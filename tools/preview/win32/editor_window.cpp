@@ -183,7 +183,7 @@ void ShowStatus(Editor& editor) {
     const check::Report& report = editor.document.report;
     for (const check::Finding& finding : report.findings) {
         std::string text = finding.line > 0 ? "Line " + std::to_string(finding.line) + ": " : "";
-        text += std::string(SeverityWord(finding.severity)) + ": " + finding.message;
+        text += std::string(SeverityWord(finding.kind->severity)) + ": " + finding.message;
         if (!finding.note.empty()) text += " (" + finding.note + ")";
         editor.status.push_back({text, finding.line, KeyOfLine(report, finding.line)});
     }

@@ -55,8 +55,8 @@ HostExit RunHostProcess(int argc, char** argv, const HostAdditions& additions) {
         return kHostBroken;
     }
 
-    std::FILE* frames = std::fopen((options.outDir + "\\" + kFramesFile).c_str(), "wb");
-    if (frames == nullptr || !StartFrameStream(frames)) {
+    OwnedFile frames = CreateFrameStream(options.outDir + std::string("\\") + kFramesFile);
+    if (frames == nullptr) {
         return Finish(options.outDir, kHostBroken,
                       "can't write the frames file in " + options.outDir);
     }
@@ -67,7 +67,7 @@ HostExit RunHostProcess(int argc, char** argv, const HostAdditions& additions) {
             additions.afterFrame(frame);
         }
         framesWritten =
-            framesWritten && AppendFrame(frames, frame.number, frame.clockMs, frame.width,
+            framesWritten && AppendFrame(frames.get(), frame.number, frame.clockMs, frame.width,
                                          frame.height, frame.pixels->data());
     };
     std::string pluginFailure;
@@ -82,7 +82,7 @@ HostExit RunHostProcess(int argc, char** argv, const HostAdditions& additions) {
 
     std::string whyNot;
     const bool played = simhost::RunScenario(options, whyNot);
-    std::fclose(frames);
+    frames.reset();  // complete on disk before the result says the run is over
     if (!pluginFailure.empty()) {
         return Finish(options.outDir, kHostPluginFailed, pluginFailure);
     }

@@ -217,6 +217,10 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(kUsage, stdout);
         return Finish(kExitOk);
     }
+    if (options.version) {
+        std::puts("lumora-preview " LUMORA_VERSION);
+        return Finish(kExitOk);
+    }
     session.programPath = ProgramPath();
     const std::string programFolder = FolderOf(session.programPath);
     const std::string scenesFolder = programFolder + "\\scenes";
