@@ -10,6 +10,7 @@
 
 #include "device_slots.h"
 #include "host_log.h"
+#include "method_table.h"
 
 namespace simhost {
 namespace {
@@ -133,17 +134,6 @@ HRESULT Checked(const char* call, HRESULT hr) {
     return hr;
 }
 
-// Swaps one entry of a COM method table, keeping the old one.
-template <typename Fn>
-void Wrap(void* object, int slot, Fn replacement, Fn& original) {
-    void** table = *static_cast<void***>(object);
-    DWORD old = 0;
-    VirtualProtect(&table[slot], sizeof(void*), PAGE_READWRITE, &old);
-    original = reinterpret_cast<Fn>(table[slot]);
-    table[slot] = reinterpret_cast<void*>(replacement);
-    VirtualProtect(&table[slot], sizeof(void*), old, &old);
-}
-
 using TestCooperativeLevelFn = HRESULT(WINAPI*)(IDirect3DDevice9*);
 using CreateStateBlockFn = HRESULT(WINAPI*)(IDirect3DDevice9*, D3DSTATEBLOCKTYPE,
                                             IDirect3DStateBlock9**);
@@ -211,8 +201,9 @@ HRESULT WINAPI RecordCreateStateBlock(IDirect3DDevice9* device, D3DSTATEBLOCKTYP
                " hr=" + Hex(static_cast<unsigned long>(hr)));
     }
     if (SUCCEEDED(hr) && *block != nullptr && originalStateBlockApply == nullptr) {
-        Wrap(*block, kStateBlockSlotApply, &RecordStateBlockApply, originalStateBlockApply);
-        Wrap(*block, kStateBlockSlotRelease, &RecordStateBlockRelease, originalStateBlockRelease);
+        WrapMethod(*block, kStateBlockSlotApply, &RecordStateBlockApply, originalStateBlockApply);
+        WrapMethod(*block, kStateBlockSlotRelease, &RecordStateBlockRelease,
+                   originalStateBlockRelease);
     }
     return hr;
 }
@@ -476,11 +467,12 @@ bool InstallD3dxRecorder(IDirect3DDevice9* device) {
         FAILED(createSprite(device, &sprite))) {
         return false;
     }
-    Wrap(font, kFontSlotDrawTextA, &RecordFontDrawTextA, originalFontDrawTextA);
-    Wrap(sprite, kSpriteSlotSetTransform, &RecordSpriteSetTransform, originalSpriteSetTransform);
-    Wrap(sprite, kSpriteSlotBegin, &RecordSpriteBegin, originalSpriteBegin);
-    Wrap(sprite, kSpriteSlotDraw, &RecordSpriteDraw, originalSpriteDraw);
-    Wrap(sprite, kSpriteSlotEnd, &RecordSpriteEnd, originalSpriteEnd);
+    WrapMethod(font, kFontSlotDrawTextA, &RecordFontDrawTextA, originalFontDrawTextA);
+    WrapMethod(sprite, kSpriteSlotSetTransform, &RecordSpriteSetTransform,
+               originalSpriteSetTransform);
+    WrapMethod(sprite, kSpriteSlotBegin, &RecordSpriteBegin, originalSpriteBegin);
+    WrapMethod(sprite, kSpriteSlotDraw, &RecordSpriteDraw, originalSpriteDraw);
+    WrapMethod(sprite, kSpriteSlotEnd, &RecordSpriteEnd, originalSpriteEnd);
     font->Release();
     sprite->Release();
     return true;
@@ -493,27 +485,28 @@ bool InstallDeviceRecorder(IDirect3DDevice9* device, const std::string& logPath)
     if (callLog == nullptr) {
         return false;
     }
-    Wrap(device, kDeviceSlotTestCooperativeLevel, &RecordTestCooperativeLevel,
-         originalTestCooperativeLevel);
-    Wrap(device, kDeviceSlotCreateStateBlock, &RecordCreateStateBlock, originalCreateStateBlock);
-    Wrap(device, kDeviceSlotSetRenderState, &RecordSetRenderState, originalSetRenderState);
-    Wrap(device, kDeviceSlotSetTexture, &RecordSetTexture, originalSetTexture);
-    Wrap(device, kDeviceSlotSetTextureStageState, &RecordSetTextureStageState,
-         originalSetTextureStageState);
-    Wrap(device, kDeviceSlotSetPixelShader, &RecordSetPixelShader, originalSetPixelShader);
-    Wrap(device, kDeviceSlotSetVertexShader, &RecordSetVertexShader, originalSetVertexShader);
-    Wrap(device, kDeviceSlotSetFVF, &RecordSetFvf, originalSetFvf);
-    Wrap(device, kDeviceSlotDrawPrimitiveUP, &RecordDrawPrimitiveUp, originalDrawPrimitiveUp);
-    Wrap(device, kDeviceSlotDrawIndexedPrimitiveUP, &RecordDrawIndexedPrimitiveUp,
-         originalDrawIndexedPrimitiveUp);
-    Wrap(device, kDeviceSlotDrawPrimitive, &RecordDrawPrimitive, originalDrawPrimitive);
-    Wrap(device, kDeviceSlotDrawIndexedPrimitive, &RecordDrawIndexedPrimitive,
-         originalDrawIndexedPrimitive);
-    Wrap(device, kDeviceSlotCreateTexture, &CheckCreateTexture, originalCreateTexture);
-    Wrap(device, kDeviceSlotSetTransform, &CheckSetTransform, originalSetTransform);
-    Wrap(device, kDeviceSlotSetSamplerState, &CheckSetSamplerState, originalSetSamplerState);
-    Wrap(device, kDeviceSlotSetVertexDeclaration, &CheckSetVertexDeclaration,
-         originalSetVertexDeclaration);
+    WrapMethod(device, kDeviceSlotTestCooperativeLevel, &RecordTestCooperativeLevel,
+               originalTestCooperativeLevel);
+    WrapMethod(device, kDeviceSlotCreateStateBlock, &RecordCreateStateBlock,
+               originalCreateStateBlock);
+    WrapMethod(device, kDeviceSlotSetRenderState, &RecordSetRenderState, originalSetRenderState);
+    WrapMethod(device, kDeviceSlotSetTexture, &RecordSetTexture, originalSetTexture);
+    WrapMethod(device, kDeviceSlotSetTextureStageState, &RecordSetTextureStageState,
+               originalSetTextureStageState);
+    WrapMethod(device, kDeviceSlotSetPixelShader, &RecordSetPixelShader, originalSetPixelShader);
+    WrapMethod(device, kDeviceSlotSetVertexShader, &RecordSetVertexShader, originalSetVertexShader);
+    WrapMethod(device, kDeviceSlotSetFVF, &RecordSetFvf, originalSetFvf);
+    WrapMethod(device, kDeviceSlotDrawPrimitiveUP, &RecordDrawPrimitiveUp, originalDrawPrimitiveUp);
+    WrapMethod(device, kDeviceSlotDrawIndexedPrimitiveUP, &RecordDrawIndexedPrimitiveUp,
+               originalDrawIndexedPrimitiveUp);
+    WrapMethod(device, kDeviceSlotDrawPrimitive, &RecordDrawPrimitive, originalDrawPrimitive);
+    WrapMethod(device, kDeviceSlotDrawIndexedPrimitive, &RecordDrawIndexedPrimitive,
+               originalDrawIndexedPrimitive);
+    WrapMethod(device, kDeviceSlotCreateTexture, &CheckCreateTexture, originalCreateTexture);
+    WrapMethod(device, kDeviceSlotSetTransform, &CheckSetTransform, originalSetTransform);
+    WrapMethod(device, kDeviceSlotSetSamplerState, &CheckSetSamplerState, originalSetSamplerState);
+    WrapMethod(device, kDeviceSlotSetVertexDeclaration, &CheckSetVertexDeclaration,
+               originalSetVertexDeclaration);
     if (!InstallD3dxRecorder(device)) {
         HostLog("device-recorder: no D3DX font or sprite to wrap; their calls go unrecorded");
     }

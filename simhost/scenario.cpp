@@ -74,6 +74,9 @@ bool EnsureRenderer(Run& run, std::string& whyNot) {
     }
     SetDeviceCell(run.deviceInCell ? run.renderer.device : nullptr);
     run.rendererReady = true;
+    if (run.options.afterDevice) {
+        run.options.afterDevice(run.renderer.device);
+    }
     return true;
 }
 
@@ -133,7 +136,7 @@ void RunFrame(Run& run, FrameTimes* measured) {
     }
     if (measured == nullptr && run.options.afterFrame) {
         run.options.afterFrame(
-            FrameView{run.frames, Clock(), run.width, run.height, &run.lastFrame});
+            FrameView{run.frames, Clock(), run.width, run.height, &run.lastFrame, inCall});
     }
     if (measured != nullptr) {
         measured->inCall += inCall;

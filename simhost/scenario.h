@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Direct3D's device, declared here alone: this header is read natively too.
+struct IDirect3DDevice9;
+
 namespace simhost {
 
 // A rendered frame as it was presented: 0x??RRGGBB, top row first.
@@ -17,6 +20,7 @@ struct FrameView {
     int width = 0;
     int height = 0;
     const std::vector<std::uint32_t>* pixels = nullptr;
+    double callSeconds = 0.0;  // in the hooked call at 0x53E293: the plug-ins' frame callbacks
 };
 
 // What a run writes into its output folder, besides the frames it saves.
@@ -33,9 +37,11 @@ struct RunOptions {
     int width = 0;
     int height = 0;
 
-    // For programs built on the host (the preview): called after every frame
-    // that `frame` renders, and after every `load`. A load hook that returns
-    // false stops the run at that line with its reason.
+    // For programs built on the host (the preview): called once the device
+    // exists, before any plug-in is loaded; after every frame that `frame`
+    // renders; and after every `load`. A load hook that returns false stops
+    // the run at that line with its reason.
+    std::function<void(IDirect3DDevice9*)> afterDevice;
     std::function<void(const FrameView&)> afterFrame;
     std::function<bool(const std::string& file, bool loaded, unsigned long error,
                        std::string& whyNot)>

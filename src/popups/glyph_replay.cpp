@@ -133,7 +133,8 @@ private:
 
 constinit RecordingSprite TheRecordingSprite;
 
-// The probe's two recordings; too large for a stack the game lends us.
+// The probe's recordings: the one at the origin and each shifted one in
+// turn; too large for a stack the game lends us.
 constinit GlyphRecording ProbeAtOrigin;
 constinit GlyphRecording ProbeShifted;
 
@@ -149,13 +150,14 @@ bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// A draw of the shifted recording against its twin at the origin.
-GlyphReplayCheck CompareDraws(const GlyphDraw& atOrigin, const GlyphDraw& shifted) {
+// A draw of the recording shifted by shift against its twin at the origin.
+GlyphReplayCheck CompareDraws(const GlyphDraw& atOrigin, const GlyphDraw& shifted,
+                              const ProbeShift& shift) {
     if (atOrigin.color != kProbeColor || shifted.color != kProbeColor) {
         return GlyphReplayCheck::kColorChanged;
     }
     if (!atOrigin.hasPosition || !shifted.hasPosition ||
-        !SamePoint(ShiftGlyph(atOrigin.position, kProbeShiftX, kProbeShiftY), shifted.position)) {
+        !SamePoint(ShiftGlyph(atOrigin.position, shift.dx, shift.dy), shifted.position)) {
         return GlyphReplayCheck::kNotShifted;
     }
     const bool sameSource = atOrigin.hasSource == shifted.hasSource &&
@@ -168,7 +170,8 @@ GlyphReplayCheck CompareDraws(const GlyphDraw& atOrigin, const GlyphDraw& shifte
     return GlyphReplayCheck::kPassed;
 }
 
-GlyphReplayCheck CompareRecordings(const GlyphRecording& atOrigin, const GlyphRecording& shifted) {
+GlyphReplayCheck CompareRecordings(const GlyphRecording& atOrigin, const GlyphRecording& shifted,
+                                   const ProbeShift& shift) {
     if (atOrigin.touchedSprite || shifted.touchedSprite) {
         return GlyphReplayCheck::kSpriteTouched;
     }
@@ -182,7 +185,7 @@ GlyphReplayCheck CompareRecordings(const GlyphRecording& atOrigin, const GlyphRe
         return GlyphReplayCheck::kCountsDiffer;
     }
     for (std::size_t i = 0; i < atOrigin.count; ++i) {
-        const GlyphReplayCheck verdict = CompareDraws(atOrigin.draws[i], shifted.draws[i]);
+        const GlyphReplayCheck verdict = CompareDraws(atOrigin.draws[i], shifted.draws[i], shift);
         if (verdict != GlyphReplayCheck::kPassed) {
             return verdict;
         }
@@ -240,11 +243,17 @@ void ClearGlyphs(GlyphRecording& recording) {
 
 GlyphReplayCheck CheckGlyphReplay(ID3DXFont* font, ID3DXSprite* sprite, std::int32_t width,
                                   std::int32_t height) {
-    const RECT atOrigin{0, 0, width, height};
-    const RECT shifted{kProbeShiftX, kProbeShiftY, kProbeShiftX + width, kProbeShiftY + height};
-    RecordGlyphs(font, sprite, kGlyphProbeText, atOrigin, kProbeColor, ProbeAtOrigin);
-    RecordGlyphs(font, sprite, kGlyphProbeText, shifted, kProbeColor, ProbeShifted);
-    const GlyphReplayCheck verdict = CompareRecordings(ProbeAtOrigin, ProbeShifted);
+    RecordGlyphs(font, sprite, kGlyphProbeText, RECT{0, 0, width, height}, kProbeColor,
+                 ProbeAtOrigin);
+    GlyphReplayCheck verdict = GlyphReplayCheck::kPassed;
+    for (const ProbeShift& shift : kProbeShifts) {
+        const RECT shifted{shift.dx, shift.dy, shift.dx + width, shift.dy + height};
+        RecordGlyphs(font, sprite, kGlyphProbeText, shifted, kProbeColor, ProbeShifted);
+        verdict = CompareRecordings(ProbeAtOrigin, ProbeShifted, shift);
+        if (verdict != GlyphReplayCheck::kPassed) {
+            break;
+        }
+    }
     ClearGlyphs(ProbeAtOrigin);
     ClearGlyphs(ProbeShifted);
     return verdict;
@@ -253,6 +262,15 @@ GlyphReplayCheck CheckGlyphReplay(ID3DXFont* font, ID3DXSprite* sprite, std::int
 bool IsProbedText(const char* text) {
     for (const char* c = text; *c != '\0'; ++c) {
         if (std::strchr(kPopupTextCharacters, *c) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KeptColor(const GlyphRecording& recording, D3DCOLOR color) {
+    for (std::size_t i = 0; i < recording.count; ++i) {
+        if (recording.draws[i].color != color) {
             return false;
         }
     }

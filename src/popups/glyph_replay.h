@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/d3d.h"
+#include "settings/settings.h"
 
 namespace lumora {
 
@@ -91,16 +92,28 @@ inline constexpr char kGlyphProbeText[] =
     "--0-1-2-3-4-5-6-7-8-9-.00102030405060708090.112131415161718191.2232425262728292."
     "33435363738393.445464748494.5565758595.66768696.778797.8898.99..-";
 
-// The origin of the probe's second recording; the first is at (0, 0).
-inline constexpr std::int32_t kProbeShiftX = -4;
-inline constexpr std::int32_t kProbeShiftY = 3;
+struct ProbeShift {
+    std::int32_t dx;
+    std::int32_t dy;
+};
 
-// Records the probe text with font at two origins, in a box of width by
-// height, and compares: the draws must reach the sprite we gave, in equal
-// numbers, each at exactly the shifted position, with the same texture,
-// source rectangle and centre and the colour given to DrawTextA, and the
-// font must call nothing else on the sprite. sprite is the real sprite, which
-// gets whatever else the font calls. Draws nothing on screen.
+// The origins of the probe's later recordings, each held against the one at
+// (0, 0). Each axis is moved once by the farthest an outline copy reaches
+// left or up, so a font that drops glyphs past the left or the top edge
+// shows it, and once by an odd amount, so one that snaps glyphs to even
+// pixels shows it.
+inline constexpr std::array<ProbeShift, 2> kProbeShifts = {{
+    {-kMaxOutlineSize, 3},
+    {3, -kMaxOutlineSize},
+}};
+
+// Records the probe text with font at (0, 0) and at each of kProbeShifts, in
+// a box of width by height, and compares: the draws must reach the sprite we
+// gave, in equal numbers, each at exactly the shifted position, with the
+// same texture, source rectangle and centre and the colour given to
+// DrawTextA, and the font must call nothing else on the sprite. sprite is
+// the real sprite, which gets whatever else the font calls. Queues nothing
+// on it.
 GlyphReplayCheck CheckGlyphReplay(ID3DXFont* font, ID3DXSprite* sprite, std::int32_t width,
                                   std::int32_t height);
 
@@ -110,5 +123,10 @@ bool IsProbedText(const char* text);
 // Whether a recording can stand for the copies: every draw was kept, each
 // has a position to move, and the font called nothing else on the sprite.
 bool IsReplayable(const GlyphRecording& recording);
+
+// Whether every recorded draw is in color. The probe shows that one colour
+// reaches the sprite unchanged; a number fades through every alpha, and a
+// font may treat some colours otherwise, so each layout is asked again.
+bool KeptColor(const GlyphRecording& recording, D3DCOLOR color);
 
 }  // namespace lumora

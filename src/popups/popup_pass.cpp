@@ -55,7 +55,7 @@ void DrawPopup(const Popup& popup) {
     // themselves play no part.
     const D3DCOLOR textColor = ColorWithAlpha(popup.color, a8);
     const D3DCOLOR outlineColor = ColorWithAlpha(s.OutlineColor, a8);
-    ID3DXFont* font = popup.vehicle ? VehiclePopupFont : PopupFont;
+    CheckedFont& font = popup.vehicle ? VehiclePopupFont : PopupFont;
     const std::int32_t fontSize = popup.vehicle ? VehiclePopupSettings.FontSize : s.FontSize;
     DrawOutlinedText(PopupSprite, font, buf, pose.cx, pose.cy, drawScale, textColor, outlineColor,
                      s.OutlineSize, fontSize);
@@ -162,7 +162,7 @@ void UpdateAndDrawPopups(IDirect3DDevice9* device, float frameMs) {
         return;
     }
     EnsurePopupFonts(device);
-    if (PopupFont == nullptr || VehiclePopupFont == nullptr || PopupSprite == nullptr) {
+    if (PopupFont.font == nullptr || VehiclePopupFont.font == nullptr || PopupSprite == nullptr) {
         return;
     }
     // One stable sweep in place: the ages seen are the previous pass's, so a

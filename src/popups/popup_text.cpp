@@ -10,13 +10,11 @@
 
 namespace lumora {
 
-constinit ID3DXFont* PopupFont = nullptr;
-constinit ID3DXFont* VehiclePopupFont = nullptr;
+constinit CheckedFont PopupFont;
+constinit CheckedFont VehiclePopupFont;
 constinit ID3DXSprite* PopupSprite = nullptr;
 LUMORA_STATIC_INIT(kInitPopupFontKey) PopupFontParams PopupFontKey;
 constinit bool PopupObjectsLost = false;
-constinit bool PopupFontReplays = false;
-constinit bool VehiclePopupFontReplays = false;
 
 namespace {
 
@@ -44,13 +42,17 @@ constexpr std::int64_t kMaxBoxExtent = std::int64_t{1} << 24;
 constexpr std::uint32_t kMaxInvisibleOutlineAlpha = 5;
 
 bool AnyPopupObject() {
-    return PopupFont != nullptr || VehiclePopupFont != nullptr || PopupSprite != nullptr;
+    return PopupFont.font != nullptr || VehiclePopupFont.font != nullptr || PopupSprite != nullptr;
+}
+
+bool AllPopupObjects() {
+    return PopupFont.font != nullptr && VehiclePopupFont.font != nullptr && PopupSprite != nullptr;
 }
 
 bool PopupFontsUpToDate(IDirect3DDevice9* device) {
     const PopupFontParams& key = PopupFontKey;
-    return PopupFont != nullptr && VehiclePopupFont != nullptr && PopupSprite != nullptr &&
-           key.device == device && key.faceName == DamagePopupSettings.FontName &&
+    return AllPopupObjects() && key.device == device &&
+           key.faceName == DamagePopupSettings.FontName &&
            key.fontSize == DamagePopupSettings.FontSize &&
            key.vehicleFontSize == VehiclePopupSettings.FontSize &&
            key.bold == DamagePopupSettings.Bold;
@@ -59,11 +61,11 @@ bool PopupFontsUpToDate(IDirect3DDevice9* device) {
 // Calls notify on each of the three objects that exists.
 template <typename Notify>
 void NotifyPopupObjects(const Notify& notify) {
-    if (PopupFont != nullptr) {
-        notify(PopupFont);
+    if (PopupFont.font != nullptr) {
+        notify(PopupFont.font);
     }
-    if (VehiclePopupFont != nullptr) {
-        notify(VehiclePopupFont);
+    if (VehiclePopupFont.font != nullptr) {
+        notify(VehiclePopupFont.font);
     }
     if (PopupSprite != nullptr) {
         notify(PopupSprite);
@@ -78,15 +80,21 @@ void ReleaseIfPresent(T*& object) {
     }
 }
 
-// Both fonts share the face and the weight; only their heights differ.
-ID3DXFont* CreatePopupFont(IDirect3DDevice9* device, std::int32_t height) {
+void ReleaseFont(CheckedFont& checked) {
+    ReleaseIfPresent(checked.font);
+    checked.replays = false;
+}
+
+// Both fonts share the face and the weight; only their heights differ. Not
+// asked yet: that waits for the sprite.
+CheckedFont CreatePopupFont(IDirect3DDevice9* device, std::int32_t height) {
     const DamagePopupConfig& s = DamagePopupSettings;
     ID3DXFont* font = nullptr;
     const HRESULT hr = D3DXCreateFontA(device, height, 0, s.Bold ? FW_BOLD : FW_NORMAL, 1, FALSE,
                                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                                        DEFAULT_PITCH | FF_DONTCARE, s.FontName.c_str(), &font);
     // A failed creation leaves the font absent, whatever it wrote.
-    return FAILED(hr) ? nullptr : font;
+    return CheckedFont{FAILED(hr) ? nullptr : font, false};
 }
 
 ID3DXSprite* CreatePopupSprite(IDirect3DDevice9* device) {
@@ -158,23 +166,11 @@ void ForEachOutlineOffset(std::int32_t n, const Copy& copy) {
     }
 }
 
-// The check's verdict for a font; any font that isn't one of ours has none.
-bool* ReplayVerdict(const ID3DXFont* font) {
-    if (font == PopupFont) {
-        return &PopupFontReplays;
-    }
-    if (font == VehiclePopupFont) {
-        return &VehiclePopupFontReplays;
-    }
-    return nullptr;
-}
-
-bool AskFont(ID3DXFont* font, std::int32_t fontSize) {
-    if (font == nullptr || PopupSprite == nullptr) {
-        return false;
-    }
+// The probe goes in the box a text of its length gets at the font's size.
+void AskFont(CheckedFont& checked, ID3DXSprite* sprite, std::int32_t fontSize) {
     const TextBox probeBox = EstimateTextBox(kGlyphProbeText, fontSize);
-    return CheckGlyphReplay(font, PopupSprite, probeBox.w, probeBox.h) == GlyphReplayCheck::kPassed;
+    checked.replays =
+        CheckGlyphReplay(checked.font, sprite, probeBox.w, probeBox.h) == GlyphReplayCheck::kPassed;
 }
 
 // One popup's glyph draws, laid out in the frame they are replayed in.
@@ -182,17 +178,22 @@ constinit GlyphRecording TextGlyphs;
 
 // The outline copies and then the text, from one layout of the text in the
 // box at (0, 0). False, with nothing drawn, when the layout can't stand for
-// the copies; the font is not trusted again.
-bool DrawReplayedCopies(ID3DXSprite* sprite, ID3DXFont* font, const char* text, const TextBox& box,
-                        std::int32_t n, D3DCOLOR textColor, D3DCOLOR outlineColor) {
-    bool* verdict = ReplayVerdict(font);
-    if (!kReplayGlyphs || verdict == nullptr || !*verdict || !IsProbedText(text)) {
+// the copies: when it didn't keep the text's colour, for this text only;
+// when it broke another of the check's rules, the font is not trusted again.
+bool DrawReplayedCopies(ID3DXSprite* sprite, CheckedFont& font, const char* text,
+                        const TextBox& box, std::int32_t n, D3DCOLOR textColor,
+                        D3DCOLOR outlineColor) {
+    if (!kReplayGlyphs || !font.replays || !IsProbedText(text)) {
         return false;
     }
-    RecordGlyphs(font, sprite, text, CopyRect(box, 0, 0), textColor, TextGlyphs);
+    RecordGlyphs(font.font, sprite, text, CopyRect(box, 0, 0), textColor, TextGlyphs);
     if (!IsReplayable(TextGlyphs)) {
         ClearGlyphs(TextGlyphs);
-        *verdict = false;
+        font.replays = false;
+        return false;
+    }
+    if (!KeptColor(TextGlyphs, textColor)) {
+        ClearGlyphs(TextGlyphs);
         return false;
     }
     ForEachOutlineOffset(n, [&](std::int32_t ox, std::int32_t oy) {
@@ -211,17 +212,17 @@ void EnsurePopupFonts(IDirect3DDevice9* device) {
     if (device == nullptr || PopupFontsUpToDate(device)) {
         return;
     }
-    PopupFontReplays = false;
-    VehiclePopupFontReplays = false;
-    ReleaseIfPresent(PopupFont);
-    ReleaseIfPresent(VehiclePopupFont);
+    ReleaseFont(PopupFont);
+    ReleaseFont(VehiclePopupFont);
     ReleaseIfPresent(PopupSprite);
 
     PopupFont = CreatePopupFont(device, DamagePopupSettings.FontSize);
     VehiclePopupFont = CreatePopupFont(device, VehiclePopupSettings.FontSize);
     PopupSprite = CreatePopupSprite(device);
-    PopupFontReplays = AskFont(PopupFont, DamagePopupSettings.FontSize);
-    VehiclePopupFontReplays = AskFont(VehiclePopupFont, VehiclePopupSettings.FontSize);
+    if (AllPopupObjects()) {
+        AskFont(PopupFont, PopupSprite, DamagePopupSettings.FontSize);
+        AskFont(VehiclePopupFont, PopupSprite, VehiclePopupSettings.FontSize);
+    }
 
     PopupFontKey.device = device;
     PopupFontKey.faceName = DamagePopupSettings.FontName;
@@ -253,10 +254,10 @@ bool PopupObjectsAwaitReset(IDirect3DDevice9* device) {
     return PopupObjectsLost && device != nullptr && device == PopupFontKey.device;
 }
 
-void DrawOutlinedText(ID3DXSprite* sprite, ID3DXFont* font, const char* text, float x, float y,
+void DrawOutlinedText(ID3DXSprite* sprite, CheckedFont& font, const char* text, float x, float y,
                       float scale, D3DCOLOR textColor, D3DCOLOR outlineColor,
                       std::int32_t outlineSize, std::int32_t fontSize) {
-    if (sprite == nullptr || font == nullptr || text == nullptr) {
+    if (sprite == nullptr || font.font == nullptr || text == nullptr) {
         return;
     }
     const TextBox box = EstimateTextBox(text, fontSize);
@@ -274,11 +275,11 @@ void DrawOutlinedText(ID3DXSprite* sprite, ID3DXFont* font, const char* text, fl
     }
     if (outlined) {
         ForEachOutlineOffset(n, [&](std::int32_t ox, std::int32_t oy) {
-            DrawTextCopy(sprite, font, text, box, ox, oy, outlineColor);
+            DrawTextCopy(sprite, font.font, text, box, ox, oy, outlineColor);
         });
     }
     // Last, so it lies on top of its outline.
-    DrawTextCopy(sprite, font, text, box, 0, 0, textColor);
+    DrawTextCopy(sprite, font.font, text, box, 0, 0, textColor);
 }
 
 }  // namespace lumora

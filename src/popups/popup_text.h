@@ -23,28 +23,33 @@ struct PopupFontParams {
     bool bold = false;
 };
 
-// Each either null or holding one reference of ours.
-extern ID3DXFont* PopupFont;
-extern ID3DXFont* VehiclePopupFont;
-extern ID3DXSprite* PopupSprite;
+// A popup font with what its check showed: whether its outline copies may be
+// drawn by replaying one layout's glyph draws (popups/glyph_replay.h).
+struct CheckedFont {
+    ID3DXFont* font = nullptr;  // null or holding one reference of ours
+    // False while the font is absent or unasked, and from the first recording
+    // of it that can't be replayed; a font that never passed draws every
+    // copy with DrawTextA.
+    bool replays = false;
+};
+
+extern CheckedFont PopupFont;
+extern CheckedFont VehiclePopupFont;
+extern ID3DXSprite* PopupSprite;  // null or holding one reference of ours
 extern PopupFontParams PopupFontKey;
 
 // True from the frame the three objects were told of a device loss until
 // they were told of the reset or were re-created.
 extern bool PopupObjectsLost;
 
-// Whether each font showed, when it was made, that its outline may be drawn
-// by replaying one layout's glyph draws (popups/glyph_replay.h). False while
-// the font is absent, and from the first recording of it that can't be
-// replayed; a font that never passed draws every copy with DrawTextA.
-extern bool PopupFontReplays;
-extern bool VehiclePopupFontReplays;
-
 // Makes the fonts and the sprite match the device and the font settings.
 // When they don't (or one is missing), releases whatever exists and creates
 // all three again; a creation that fails leaves its object null, so the next
-// call tries again. New fonts are asked once whether their glyph draws can be
-// replayed (CheckGlyphReplay). Does nothing without a device.
+// call tries again. Once all three exist, the new fonts are asked whether
+// their glyph draws can be replayed (CheckGlyphReplay): the asking lays text
+// out, which may reach the screen through a font that ignores our sprite,
+// and while one object is missing the pass may draw nothing. Does nothing
+// without a device.
 void EnsurePopupFonts(IDirect3DDevice9* device);
 
 // The device is lost, or lost and not yet reset: tells each of the three
@@ -70,11 +75,12 @@ bool PopupObjectsAwaitReset(IDirect3DDevice9* device);
 // between the sprite's Begin and End.
 //
 // Each copy is what DrawTextA draws in the box moved by its offset. With a
-// font that passed its check (one of the two popup fonts) and a text of the
-// popup characters, the text is laid out once and its glyph draws replayed
-// for every copy; the sprite gets the same draws in the same order. Otherwise
-// every copy is a DrawTextA.
-void DrawOutlinedText(ID3DXSprite* sprite, ID3DXFont* font, const char* text, float x, float y,
+// font that passed its check and a text of the popup characters, the text is
+// laid out once and its glyph draws replayed for every copy; the sprite gets
+// the same draws in the same order. Otherwise every copy is a DrawTextA: for
+// this text when its layout didn't keep textColor, and from then on for the
+// font when the layout broke the check's other rules.
+void DrawOutlinedText(ID3DXSprite* sprite, CheckedFont& font, const char* text, float x, float y,
                       float scale, D3DCOLOR textColor, D3DCOLOR outlineColor,
                       std::int32_t outlineSize, std::int32_t fontSize);
 

@@ -201,7 +201,7 @@ void LoadDamagePopup(const KeyReader& keys, DamagePopupConfig& s) {
     s.Bold = ReadBool(keys, "Bold", defaults.Bold);
     s.Color = ReadColor(keys, "Color", s.Color);
     s.OutlineColor = ReadColor(keys, "OutlineColor", s.OutlineColor);
-    s.OutlineSize = ReadBoundedInt(keys, "OutlineSize", defaults.OutlineSize, 0, 4);
+    s.OutlineSize = ReadBoundedInt(keys, "OutlineSize", defaults.OutlineSize, 0, kMaxOutlineSize);
     s.FloatSpeed = ReadFloat(keys, "FloatSpeed", defaults.FloatSpeed);
     s.DurationMs = ReadFloat(keys, "Duration", defaults.DurationMs / 1000.0f) * 1000.0f;
     s.OffsetY = ReadFloat(keys, "OffsetY", defaults.OffsetY);

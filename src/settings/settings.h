@@ -45,6 +45,9 @@ struct ColorThreshold {
     bool operator==(const ColorThreshold&) const = default;
 };
 
+// The thickest outline: its copies reach this far from the text on each axis.
+inline constexpr std::int32_t kMaxOutlineSize = 4;
+
 // [DamagePopup]: the numbers rising from the target.
 struct DamagePopupConfig {
     bool Enabled = true;
@@ -53,7 +56,7 @@ struct DamagePopupConfig {
     bool Bold = true;
     D3DCOLOR Color = 0xFFFF3232;
     D3DCOLOR OutlineColor = 0xDC000000;
-    std::int32_t OutlineSize = 2;  // 0 none .. 4 very thick
+    std::int32_t OutlineSize = 2;  // 0 none .. kMaxOutlineSize very thick
     float FloatSpeed = 0.35f;      // px per ms
     float DurationMs = 1200.0f;    // the Duration key is in seconds
     float OffsetY = 0.0f;          // px

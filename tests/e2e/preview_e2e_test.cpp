@@ -79,13 +79,15 @@ public:
     }
     std::string Path(const std::string& name) const { return folder_.File(name); }
 
+    // An environment variable for the runs from now on, "NAME=VALUE".
+    void SetEnv(const std::string& assignment) { env_ += Quoted(assignment) + " "; }
+
     std::string Command(const std::vector<std::string>& args) const {
-        std::string command =
-            "cd " + Quoted(folder_.File("")) +
-            " && exec env LUMORA_WINE_SESSION=" + Quoted(LUMORA_WINE_SESSION_DIR) +
-            " LUMORA_PREVIEW_EXE=" +
-            Quoted(LUMORA_WIN32_BUILD_DIR "/lumora-preview/lumora-preview.exe") + " " +
-            Quoted(LUMORA_SOURCE_DIR "/scripts/lumora-preview");
+        std::string command = "cd " + Quoted(folder_.File("")) + " && exec env " + env_ +
+                              "LUMORA_WINE_SESSION=" + Quoted(LUMORA_WINE_SESSION_DIR) +
+                              " LUMORA_PREVIEW_EXE=" +
+                              Quoted(LUMORA_WIN32_BUILD_DIR "/lumora-preview/lumora-preview.exe") +
+                              " " + Quoted(LUMORA_SOURCE_DIR "/scripts/lumora-preview");
         for (const std::string& arg : args) command += " " + Quoted(arg);
         return command;
     }
@@ -116,6 +118,7 @@ public:
 private:
     lumora::test::TempDir folder_;
     lumora::test::TempDir logs_;
+    std::string env_;
 };
 
 Image ReadPicture(const std::string& path) {
@@ -311,7 +314,14 @@ INSTANTIATE_TEST_SUITE_P(
             "missing_plugin", {"--asi", "nowhere/Lumora.asi"}, "no plug-in at nowhere/Lumora.asi"},
         BadInput{"plugin_that_fails_to_load",
                  {"--asi", "not-a-dll.asi", "--size", "64x64"},
-                 "Lumora.asi failed to load: not a 32-bit Windows DLL"}),
+                 "Lumora.asi failed to load: not a 32-bit Windows DLL"},
+        BadInput{"selftest_with_a_plugin_that_fails_to_load",
+                 {"--selftest", "--asi", "not-a-dll.asi", "--size", "64x64"},
+                 "Lumora.asi failed to load: not a 32-bit Windows DLL"},
+        BadInput{"selftest_with_a_scene",
+                 {"--selftest", "--scene", "modes"},
+                 "--selftest plays a scene of its own: it takes only --asi, --ini, --size and "
+                 "--out"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 // The crash is in the simulated game's own code, on purpose; one in the
@@ -393,6 +403,115 @@ TEST(Preview, ModesShowsTheSixAnimationModesSideBySide) {
             EXPECT_NE(tile(a).pixels, tile(b).pixels) << "tiles " << a << " and " << b;
         }
     }
+}
+
+// --selftest's private folders in Wine's temporary folder that hold a
+// settings file with marker in it: the runs of one self-test, told apart
+// from those of other tests running beside it.
+int SelfTestFoldersLeft(const std::string& marker) {
+    int left = 0;
+    const fs::path users = fs::path(LUMORA_WINE_SESSION_DIR) / "prefix/drive_c/users";
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(users, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename() == "Lumora.ini" &&
+            lumora::test::TempDir::Read(entry->path().string()).find(marker) != std::string::npos) {
+            ++left;
+        }
+    }
+    return left;
+}
+
+// The default settings, marked as this test's.
+std::string MarkedSettings(const std::string& marker) {
+    return std::string(lumora::DefaultSettingsText) + "; " + marker + "\n";
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The built plug-in with Wine's d3dx9_43: both fonts pass their check, their
+// numbers are replayed in the first run and drawn a DrawTextA per copy in the
+// second, and the two runs' pixels are the same. Only selftest.txt is left.
+TEST(PreviewSelfTest, ReplaysBothFontsWithIdenticalPixelsAndLeavesOnlyItsReport) {
+    PlayerFolder player;
+    const std::string marker = "self-test e2e " + std::to_string(getpid()) + " as it is";
+    player.Write("Lumora.ini", MarkedSettings(marker));
+    const PreviewResult result = player.Run({"--selftest", "--size", "160x90"});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(Holds(result.out,
+                      "self-test: identical pixels in all 60 frames; numbers replayed "
+                      "in run 1; frame call "))
+        << result.out;
+    EXPECT_TRUE(Holds(result.out, " with a DrawTextA per copy (")) << result.out;
+    EXPECT_TRUE(Holds(result.out, "; report in selftest.txt\n")) << result.out;
+
+    const std::string report = lumora::test::TempDir::Read(player.Path("selftest.txt"));
+    for (const char* part :
+         {"\nplug-in:       Z:\\", "\\lumora-preview\\Lumora.asi, file version ",
+          "\nd3dx9_43.dll:  C:\\windows\\system32\\d3dx9_43.dll, file version ",
+          "\nsettings:      Lumora.ini\n",
+          "\nscene:         a fight at 160x90, 60 frames, played twice with the same random "
+          "numbers; OutlineSize 2\n",
+          "\nRun 1: the plug-in as it is\n"
+          "  damage numbers (Arial Black 18 bold): replayed: ",
+          "\n  vehicle numbers (Arial Black 13 bold): replayed: ",
+          "\nRun 2: every outline copy a DrawTextA of its own",
+          "\n  damage numbers (Arial Black 18 bold): one DrawTextA per copy: ",
+          "\n  vehicle numbers (Arial Black 13 bold): one DrawTextA per copy: ",
+          "    why: the check refused the font: the font called more than Draw on the sprite "
+          "(the self-test's font wrapper, as this run means)\n",
+          "\nPixels: all 60 frames of the two runs are identical.\n",
+          "\nCost: the plug-in's frame call, median of frames 25 to 60\n"
+          "  run 1 (replayed): ",
+          "\n  run 2 (a DrawTextA per copy): ", "\n  run 1 / run 2: ",
+          "\nResult: the two runs drew the same pixels (exit 0)\n"}) {
+        EXPECT_TRUE(Holds(report, part)) << part << "\n" << report;
+    }
+    EXPECT_FALSE(Holds(report, "\nadapter:       unknown\n")) << report;
+
+    auto files = player.Snapshot("");
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.count("selftest.txt"), 1u);
+    EXPECT_EQ(files["Lumora.ini"], MarkedSettings(marker));
+    EXPECT_EQ(SelfTestFoldersLeft(marker), 0);
+}
+
+// With the host's font wrapper on in the first run too, both runs draw every
+// copy with DrawTextA, and the report says so, and why, for each font.
+TEST(PreviewSelfTest, WithTheWrapperInBothRunsEachFontIsDrawnPerCopyAndTheReportSaysWhy) {
+    PlayerFolder player;
+    player.SetEnv("LUMORA_SELFTEST_FORCE_BOTH=1");
+    const std::string marker = "self-test e2e " + std::to_string(getpid()) + " forced";
+    player.Write("marked.ini", MarkedSettings(marker));
+    const PreviewResult result =
+        player.Run({"--selftest", "--ini", "marked.ini", "--size", "160x90", "--out", "report"});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_TRUE(Holds(result.out,
+                      "self-test: identical pixels in all 60 frames; numbers a "
+                      "DrawTextA per copy in run 1; "))
+        << result.out;
+
+    const std::string report = lumora::test::TempDir::Read(player.Path("report/selftest.txt"));
+    const std::string why =
+        "    why: the check refused the font: the font called more than Draw on the sprite "
+        "(the self-test's font wrapper, as this run means)\n";
+    const std::string run1 =
+        "\nRun 1: the plug-in with the self-test's font wrapper on too "
+        "(LUMORA_SELFTEST_FORCE_BOTH)\n"
+        "  damage numbers (Arial Black 18 bold): one DrawTextA per copy: ";
+    ASSERT_TRUE(Holds(report, run1)) << report;
+    const std::string afterRun1 = report.substr(report.find(run1));
+    EXPECT_EQ(afterRun1.find(why), afterRun1.find('\n', run1.size()) + 1) << report;
+    EXPECT_TRUE(Holds(afterRun1,
+                      "\n  vehicle numbers (Arial Black 13 bold): one DrawTextA per "
+                      "copy: "))
+        << report;
+    EXPECT_FALSE(Holds(report, "replayed:")) << report;
+    EXPECT_TRUE(Holds(report, "\nPixels: all 60 frames of the two runs are identical.\n"))
+        << report;
+    EXPECT_EQ(SelfTestFoldersLeft(marker), 0);
 }
 
 }  // namespace

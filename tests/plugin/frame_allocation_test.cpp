@@ -210,7 +210,7 @@ TEST_P(BusySceneAllocationTest, ABusySceneAllocatesNothingFromTheSixthFrameOn) {
     EXPECT_GE(peakPopups, 140u);
     EXPECT_LT(peakPopups, kPopupListCapacity);
     EXPECT_GT(fight.Kills(), 0);
-    EXPECT_EQ(PopupFontReplays, GetParam().layoutsPerPopup > 0);
+    EXPECT_EQ(PopupFont.replays, GetParam().layoutsPerPopup > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BusySceneAllocationTest, testing::ValuesIn(kPassCases),

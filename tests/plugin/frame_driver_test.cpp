@@ -637,8 +637,8 @@ TEST_F(DeviceLossTest, TellsThePluginsOwnObjects) {
     const auto sprites = FakeD3dx().CallsOf(D3dxMethod::SpriteOnLostDevice);
     ASSERT_EQ(fonts.size(), 2u);
     ASSERT_EQ(sprites.size(), 1u);
-    EXPECT_EQ(fonts[0].object, PopupFont);
-    EXPECT_EQ(fonts[1].object, VehiclePopupFont);
+    EXPECT_EQ(fonts[0].object, PopupFont.font);
+    EXPECT_EQ(fonts[1].object, VehiclePopupFont.font);
     EXPECT_EQ(sprites[0].object, PopupSprite);
 }
 

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/common.h"
 #include "popups/popup_text.h"
 #include "settings/settings.h"
 #include "support/fake_d3dx.h"
@@ -129,11 +130,11 @@ protected:
     }
 
     // The calls of one DrawOutlinedText.
-    static SpriteTraffic Draw(ID3DXFont* font, const char* text, float x, float y, float scale,
+    static SpriteTraffic Draw(CheckedFont& font, const char* text, float x, float y, float scale,
                               std::int32_t outlineSize, std::int32_t fontSize,
-                              D3DCOLOR outline = kOutline) {
+                              D3DCOLOR outline = kOutline, D3DCOLOR textColor = kText) {
         const std::size_t first = FakeD3dx().calls.size();
-        DrawOutlinedText(PopupSprite, font, text, x, y, scale, kText, outline, outlineSize,
+        DrawOutlinedText(PopupSprite, font, text, x, y, scale, textColor, outline, outlineSize,
                          fontSize);
         return TrafficSince(first);
     }
@@ -177,13 +178,13 @@ class ReplayMatchesTest : public GlyphReplayTest, public testing::WithParamInter
 TEST_P(ReplayMatchesTest, QueuesTheDrawsOfADrawTextAPerCopy) {
     const ReplayCase& c = GetParam();
     MakeFonts(FakeGlyphs::kLikeD3dx);
-    ASSERT_TRUE(PopupFontReplays);
-    ASSERT_TRUE(VehiclePopupFontReplays);
-    ID3DXFont* font = c.vehicle ? VehiclePopupFont : PopupFont;
+    ASSERT_TRUE(PopupFont.replays);
+    ASSERT_TRUE(VehiclePopupFont.replays);
+    CheckedFont& font = c.vehicle ? VehiclePopupFont : PopupFont;
     const std::int32_t fontSize = c.vehicle ? 13 : 18;
 
     const SpriteTraffic replayed = Draw(font, c.text, c.x, c.y, c.scale, c.outlineSize, fontSize);
-    (c.vehicle ? VehiclePopupFontReplays : PopupFontReplays) = false;
+    font.replays = false;
     const SpriteTraffic prescribed = Draw(font, c.text, c.x, c.y, c.scale, c.outlineSize, fontSize);
 
     const auto copies = static_cast<std::size_t>((2 * c.outlineSize + 1) * (2 * c.outlineSize + 1));
@@ -220,12 +221,12 @@ TEST_F(GlyphReplayTest, TextOutsideThePopupCharactersIsDrawnCopyByCopy) {
     const SpriteTraffic t = Draw(PopupFont, "-inf", 100.0f, 100.0f, 1.0f, 1, 18);
     EXPECT_EQ(t.textsOnSprite, 9);
     EXPECT_EQ(t.textsElsewhere, 0);
-    EXPECT_TRUE(PopupFontReplays);  // it was never asked about these
+    EXPECT_TRUE(PopupFont.replays);  // it was never asked about these
 }
 
 TEST_F(GlyphReplayTest, EachFontFollowsItsOwnVerdict) {
     MakeFonts(FakeGlyphs::kLikeD3dx);
-    VehiclePopupFontReplays = false;
+    VehiclePopupFont.replays = false;
     EXPECT_EQ(Draw(PopupFont, "-12", 100.0f, 100.0f, 1.0f, 1, 18).textsOnSprite, 0);
     EXPECT_EQ(Draw(VehiclePopupFont, "-12", 100.0f, 100.0f, 1.0f, 1, 13).textsOnSprite, 9);
 }
@@ -234,17 +235,17 @@ TEST_F(GlyphReplayTest, FontsAreAskedOnceWhenMadeAndAgainWhenMadeAfresh) {
     FakeD3dx().glyphs = FakeGlyphs::kLikeD3dx;
     EnsurePopupFonts(&device_);
     EnsurePopupFonts(&device_);
-    // Two recordings of the probe for each font, and nothing drawn on the sprite.
-    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 4);
+    // Three recordings of the probe for each font, and nothing drawn on the sprite.
+    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 6);
     EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontDrawText), 0);
     EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::SpriteDraw), 0);
     ExpectTexturesLetGo();
 
     DamagePopupSettings.FontSize = 24;
     EnsurePopupFonts(&device_);
-    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 8);
-    EXPECT_TRUE(PopupFontReplays);
-    EXPECT_TRUE(VehiclePopupFontReplays);
+    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 12);
+    EXPECT_TRUE(PopupFont.replays);
+    EXPECT_TRUE(VehiclePopupFont.replays);
 }
 
 TEST_F(GlyphReplayTest, AFontThatStopsLayingTextOutAsItShowedIsNotTrustedAgain) {
@@ -252,7 +253,7 @@ TEST_F(GlyphReplayTest, AFontThatStopsLayingTextOutAsItShowedIsNotTrustedAgain) 
     FakeD3dx().fonts[0]->glyphs = FakeGlyphs::kSetsTransform;
     // The layout touched the sprite: every copy is drawn with DrawTextA.
     EXPECT_EQ(Draw(PopupFont, "-12", 100.0f, 100.0f, 1.0f, 1, 18).textsOnSprite, 9);
-    EXPECT_FALSE(PopupFontReplays);
+    EXPECT_FALSE(PopupFont.replays);
     FakeD3dx().fonts[0]->glyphs = FakeGlyphs::kLikeD3dx;
     const SpriteTraffic after = Draw(PopupFont, "-12", 100.0f, 100.0f, 1.0f, 1, 18);
     EXPECT_EQ(after.textsOnSprite, 9);
@@ -264,15 +265,16 @@ struct FallbackCase {
     const char* name;
     FakeGlyphs glyphs;
     GlyphReplayCheck verdict;
+    std::uint8_t alpha = 0xF0;  // of the number drawn with the font
 };
 
 void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
 
 class FallbackTest : public GlyphReplayTest, public testing::WithParamInterface<FallbackCase> {};
 
-// Each font breaks one rule of the check: it fails for that rule, and the
-// popups drawn with it end in the prescribed calls, a DrawTextA per copy on
-// the real sprite at each offset, in order, the text last.
+// Each font breaks one rule of the check, at its creation or in the number
+// drawn: the popups drawn with it end in the prescribed calls, a DrawTextA
+// per copy on the real sprite at each offset, in order, the text last.
 TEST_P(FallbackTest, AFontThatBreaksARuleDrawsEveryCopyWithDrawTextA) {
     const FallbackCase& c = GetParam();
     FakeD3dx().glyphs = c.glyphs;
@@ -285,10 +287,13 @@ TEST_P(FallbackTest, AFontThatBreaksARuleDrawsEveryCopyWithDrawTextA) {
     ExpectTexturesLetGo();
 
     MakeFonts(c.glyphs);
-    EXPECT_FALSE(PopupFontReplays);
-    EXPECT_FALSE(VehiclePopupFontReplays);
+    const bool passed = c.verdict == GlyphReplayCheck::kPassed;
+    EXPECT_EQ(PopupFont.replays, passed);
+    EXPECT_EQ(VehiclePopupFont.replays, passed);
+    const D3DCOLOR text = ColorWithAlpha(kText, c.alpha);
+    const D3DCOLOR outline = ColorWithAlpha(kOutline, c.alpha);
     const std::size_t first = FakeD3dx().calls.size();
-    DrawOutlinedText(PopupSprite, PopupFont, "-12", 100.0f, 200.0f, 1.0f, kText, kOutline, 1, 18);
+    DrawOutlinedText(PopupSprite, PopupFont, "-12", 100.0f, 200.0f, 1.0f, text, outline, 1, 18);
     std::vector<std::tuple<std::int32_t, std::int32_t, D3DCOLOR>> copies;
     for (std::size_t i = first; i < FakeD3dx().calls.size(); ++i) {
         const D3dxCall& call = FakeD3dx().calls[i];
@@ -299,15 +304,18 @@ TEST_P(FallbackTest, AFontThatBreaksARuleDrawsEveryCopyWithDrawTextA) {
         }
     }
     EXPECT_EQ(copies,
-              (std::vector<std::tuple<std::int32_t, std::int32_t, D3DCOLOR>>{{-1, -1, kOutline},
-                                                                             {0, -1, kOutline},
-                                                                             {1, -1, kOutline},
-                                                                             {-1, 0, kOutline},
-                                                                             {1, 0, kOutline},
-                                                                             {-1, 1, kOutline},
-                                                                             {0, 1, kOutline},
-                                                                             {1, 1, kOutline},
-                                                                             {0, 0, kText}}));
+              (std::vector<std::tuple<std::int32_t, std::int32_t, D3DCOLOR>>{{-1, -1, outline},
+                                                                             {0, -1, outline},
+                                                                             {1, -1, outline},
+                                                                             {-1, 0, outline},
+                                                                             {1, 0, outline},
+                                                                             {-1, 1, outline},
+                                                                             {0, 1, outline},
+                                                                             {1, 1, outline},
+                                                                             {0, 0, text}}));
+    // A colour it doesn't keep costs that number its replay, not the font.
+    EXPECT_EQ(PopupFont.replays, passed);
+    ExpectTexturesLetGo();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,6 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"DrawsThroughItsOwnSprite", FakeGlyphs::kOwnSprite,
                      GlyphReplayCheck::kNoDraws},
         FallbackCase{"ClipsAtTheLeft", FakeGlyphs::kClipsLeft, GlyphReplayCheck::kCountsDiffer},
+        FallbackCase{"ClipsAtTheTop", FakeGlyphs::kClipsTop, GlyphReplayCheck::kCountsDiffer},
         FallbackCase{"IgnoresTheTop", FakeGlyphs::kIgnoresTop, GlyphReplayCheck::kNotShifted},
         FallbackCase{"PassesNoPosition", FakeGlyphs::kNoPosition, GlyphReplayCheck::kNotShifted},
         FallbackCase{"ChangesTexture", FakeGlyphs::kNewTexturePerCall,
@@ -326,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
                      GlyphReplayCheck::kFieldChanged},
         FallbackCase{"PremultipliesTheColour", FakeGlyphs::kPremultipliesColor,
                      GlyphReplayCheck::kColorChanged},
+        // The probe's colour comes through; a fading number's does not.
+        FallbackCase{"DarkensFaintText", FakeGlyphs::kDarkensFaintText, GlyphReplayCheck::kPassed,
+                     0x40},
         FallbackCase{"SetsTheTransform", FakeGlyphs::kSetsTransform,
                      GlyphReplayCheck::kSpriteTouched},
         FallbackCase{"ReadsTheTransform", FakeGlyphs::kReadsTransform,
@@ -334,6 +346,22 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"DrawsAShadowTooMany", FakeGlyphs::kShadowed,
                      GlyphReplayCheck::kTooManyDraws}),
     [](const testing::TestParamInfo<FallbackCase>& info) { return info.param.name; });
+
+// Each number's own colours are asked about: the fading ones a font changes
+// fall back, the ones it keeps are still replayed.
+TEST_F(GlyphReplayTest, EachNumberIsReplayedOnlyInAColourItsLayoutKept) {
+    MakeFonts(FakeGlyphs::kDarkensFaintText);
+    for (const auto& [alpha, replayed] : {std::pair{0xFFu, true}, std::pair{0x7Fu, false},
+                                          std::pair{0x80u, true}, std::pair{0x06u, false}}) {
+        const D3DCOLOR text = ColorWithAlpha(kText, static_cast<std::uint8_t>(alpha));
+        const D3DCOLOR outline = ColorWithAlpha(kOutline, static_cast<std::uint8_t>(alpha));
+        const SpriteTraffic t = Draw(PopupFont, "-12", 100.0f, 100.0f, 1.0f, 2, 18, outline, text);
+        EXPECT_EQ(t.textsOnSprite, replayed ? 0 : 25) << "alpha " << alpha;
+        EXPECT_EQ(t.textsElsewhere, 1) << "alpha " << alpha;  // the layout, kept or not
+    }
+    EXPECT_TRUE(PopupFont.replays);
+    ExpectTexturesLetGo();
+}
 
 }  // namespace
 }  // namespace lumora

@@ -303,7 +303,7 @@ TEST_P(PopupKindTest, DrawsWithTheFontSizeAndAlphaOfItsKind) {
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 25u);  // OutlineSize 2
     const D3dxCall& main = texts.back();
-    EXPECT_EQ(main.object, c.vehicleFont ? VehiclePopupFont : PopupFont);
+    EXPECT_EQ(main.object, c.vehicleFont ? VehiclePopupFont.font : PopupFont.font);
     EXPECT_EQ(main.sprite, PopupSprite);
     EXPECT_STREQ(main.text.data(), "-12");
     EXPECT_EQ(main.rect.right, c.w);
@@ -430,22 +430,48 @@ TEST_F(PopupPassTest, RemovesTheExpiredInPlaceKeepingTheOthersOrder) {
     EXPECT_EQ(Texts().size(), 2u);         // the 1199.5 one is invisible
 }
 
-TEST_F(PopupPassTest, WithoutItsFontsThePassChangesNothing) {
-    FakeD3dx().failFontCreation = true;
+struct MissingObjectCase {
+    const char* name;
+    void (*fail)(test::FakeD3dxState& d3dx, bool on);
+};
+
+void PrintTo(const MissingObjectCase& c, std::ostream* os) { *os << c.name; }
+
+class PopupMissingObjectTest : public PopupPassTest,
+                               public testing::WithParamInterface<MissingObjectCase> {};
+
+// Nothing may be drawn in that frame: no popup, and no text laid out to ask a
+// font about replays either, which a font drawing through a sprite of its
+// own (the fakes' default) would put on the screen.
+TEST_P(PopupMissingObjectTest, WithoutAllThreeObjectsThePassChangesAndDrawsNothing) {
+    GetParam().fail(FakeD3dx(), true);
     PopupList = {At(1200.0f), At(100.0f)};
     Pass(16.0f);
     ASSERT_EQ(PopupList.size(), 2u);
     EXPECT_EQ(PopupList[1].age, 100.0f);
     EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::SpriteBegin), 0);
     EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontDrawText), 0);
+    EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 0);
 
     // Tried again on the next pass.
-    FakeD3dx().failFontCreation = false;
+    GetParam().fail(FakeD3dx(), false);
     Pass(16.0f);
     ASSERT_EQ(PopupList.size(), 1u);
     EXPECT_EQ(PopupList[0].age, 116.0f);
     EXPECT_EQ(FakeD3dx().CountOf(D3dxMethod::SpriteBegin), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PopupMissingObjectTest,
+    testing::Values(MissingObjectCase{"Fonts", [](test::FakeD3dxState& d,
+                                                  bool on) { d.failFontCreation = on; }},
+                    MissingObjectCase{"VehicleFont",
+                                      [](test::FakeD3dxState& d, bool on) {
+                                          d.failFontHeight = on ? VehiclePopupSettings.FontSize : 0;
+                                      }},
+                    MissingObjectCase{"Sprite", [](test::FakeD3dxState& d,
+                                                   bool on) { d.failSpriteCreation = on; }}),
+    [](const testing::TestParamInfo<MissingObjectCase>& info) { return info.param.name; });
 
 TEST_F(PopupPassTest, SwitchedOffOrEmptyTheresNoPassAtAll) {
     Pass(16.0f);  // empty

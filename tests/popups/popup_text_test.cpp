@@ -42,8 +42,8 @@ TEST_F(PopupFontsTest, CreatesBothFontsAndTheSpriteOnceWithTheSettingsArguments)
     const auto& d3dx = FakeD3dx();
     ASSERT_EQ(d3dx.fonts.size(), 2u);
     ASSERT_EQ(d3dx.sprites.size(), 1u);
-    EXPECT_EQ(PopupFont, d3dx.fonts[0].get());
-    EXPECT_EQ(VehiclePopupFont, d3dx.fonts[1].get());
+    EXPECT_EQ(PopupFont.font, d3dx.fonts[0].get());
+    EXPECT_EQ(VehiclePopupFont.font, d3dx.fonts[1].get());
     EXPECT_EQ(PopupSprite, d3dx.sprites[0].get());
     EXPECT_EQ(d3dx.sprites[0]->device, &device_);
     // Height, width 0, FW_BOLD, one mip level, upright, DEFAULT_CHARSET,
@@ -52,7 +52,8 @@ TEST_F(PopupFontsTest, CreatesBothFontsAndTheSpriteOnceWithTheSettingsArguments)
               Arguments({&device_, 18, 0, 700, 1, 0, 1, 0, 4, 0, "Arial Black"}));
     EXPECT_EQ(Arguments(d3dx.fonts[1]->creation),
               Arguments({&device_, 13, 0, 700, 1, 0, 1, 0, 4, 0, "Arial Black"}));
-    // Nothing drawn: each font only lays the replay check's probe out twice.
+    // Nothing drawn: each font only lays the replay check's probe out, twice
+    // for these fonts, which the check refuses at its first comparison.
     EXPECT_EQ(d3dx.calls.size(), 4u);
     EXPECT_EQ(d3dx.CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 4);
     EXPECT_TRUE(device_.Calls().empty());
@@ -62,7 +63,7 @@ TEST_F(PopupFontsTest, WithoutADeviceNothingIsCreated) {
     EnsurePopupFonts(nullptr);
     EXPECT_EQ(FakeD3dx().fontCreations, 0);
     EXPECT_EQ(FakeD3dx().spriteCreations, 0);
-    EXPECT_EQ(PopupFont, nullptr);
+    EXPECT_EQ(PopupFont.font, nullptr);
 }
 
 struct RecreateCase {
@@ -105,8 +106,8 @@ TEST_P(PopupFontsRecreateTest, ReleasesAllThreeInOrderAndCreatesThemAgain) {
                             {D3dxMethod::FontRelease, d3dx.fonts[1].get()},
                             {D3dxMethod::SpriteRelease, d3dx.sprites[0].get()}}));
     EXPECT_EQ(d3dx.LiveObjects(), 3);
-    EXPECT_EQ(PopupFont, d3dx.fonts[2].get());
-    EXPECT_EQ(VehiclePopupFont, d3dx.fonts[3].get());
+    EXPECT_EQ(PopupFont.font, d3dx.fonts[2].get());
+    EXPECT_EQ(VehiclePopupFont.font, d3dx.fonts[3].get());
     EXPECT_EQ(PopupSprite, d3dx.sprites[1].get());
     EXPECT_EQ(d3dx.sprites[1]->device, device);
     EXPECT_EQ(Arguments(d3dx.fonts[2]->creation),
@@ -136,17 +137,23 @@ struct FailCase {
     const char* name;
     bool failFont;
     bool failSprite;
+    bool failVehicleFont = false;
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class PopupFontsFailTest : public PopupFontsTest, public testing::WithParamInterface<FailCase> {};
 
+// While any of the three is missing, the fonts that were made are not asked
+// about replays: asking lays the probe out with DrawTextA, and a pass without
+// all three objects may draw nothing. Once all three exist they are asked once.
 TEST_P(PopupFontsFailTest, EveryCallReleasesWhatExistsAndTriesAllThreeAgain) {
+    const FailCase& c = GetParam();
     auto& d3dx = FakeD3dx();
-    d3dx.failFontCreation = GetParam().failFont;
-    d3dx.failSpriteCreation = GetParam().failSprite;
-    const int made = (GetParam().failFont ? 0 : 2) + (GetParam().failSprite ? 0 : 1);
+    d3dx.failFontCreation = c.failFont;
+    d3dx.failFontHeight = c.failVehicleFont ? VehiclePopupSettings.FontSize : 0;
+    d3dx.failSpriteCreation = c.failSprite;
+    const int made = (c.failFont ? 0 : c.failVehicleFont ? 1 : 2) + (c.failSprite ? 0 : 1);
     for (int call = 1; call <= 3; ++call) {
         EnsurePopupFonts(&device_);
         EXPECT_EQ(d3dx.fontCreations, 2 * call);
@@ -156,27 +163,33 @@ TEST_P(PopupFontsFailTest, EveryCallReleasesWhatExistsAndTriesAllThreeAgain) {
             d3dx.CountOf(D3dxMethod::FontRelease) + d3dx.CountOf(D3dxMethod::SpriteRelease);
         EXPECT_EQ(releases, made * (call - 1));
     }
-    EXPECT_EQ(PopupFont == nullptr, GetParam().failFont);
-    EXPECT_EQ(VehiclePopupFont == nullptr, GetParam().failFont);
-    EXPECT_EQ(PopupSprite == nullptr, GetParam().failSprite);
+    EXPECT_EQ(PopupFont.font == nullptr, c.failFont);
+    EXPECT_EQ(VehiclePopupFont.font == nullptr, c.failFont || c.failVehicleFont);
+    EXPECT_EQ(PopupSprite == nullptr, c.failSprite);
+    EXPECT_EQ(d3dx.CountOf(D3dxMethod::FontDrawText), 0);
+    EXPECT_EQ(d3dx.CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 0);
+    EXPECT_FALSE(PopupFont.replays);
 
-    // Once creation succeeds, the objects stay.
+    // Once creation succeeds, the objects stay, and the fonts are asked.
     d3dx.failFontCreation = false;
+    d3dx.failFontHeight = 0;
     d3dx.failSpriteCreation = false;
+    d3dx.glyphs = test::FakeGlyphs::kLikeD3dx;
     EnsurePopupFonts(&device_);
     EnsurePopupFonts(&device_);
     EXPECT_EQ(d3dx.fontCreations, 8);
     EXPECT_EQ(d3dx.spriteCreations, 4);
     EXPECT_EQ(d3dx.LiveObjects(), 3);
+    EXPECT_EQ(d3dx.CountOf(D3dxMethod::FontDrawTextIntoOwnSprite), 6);
+    EXPECT_TRUE(PopupFont.replays);
+    EXPECT_TRUE(VehiclePopupFont.replays);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PopupFontsFailTest,
-                         testing::Values(FailCase{"Fonts", true, false},
-                                         FailCase{"Sprite", false, true},
-                                         FailCase{"All", true, true}),
-                         [](const testing::TestParamInfo<FailCase>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PopupFontsFailTest,
+    testing::Values(FailCase{"Fonts", true, false}, FailCase{"VehicleFont", false, false, true},
+                    FailCase{"Sprite", false, true}, FailCase{"All", true, true}),
+    [](const testing::TestParamInfo<FailCase>& info) { return info.param.name; });
 
 // DrawOutlinedText on fresh fakes; the calls of one text are all there is.
 class OutlinedTextTest : public PopupFontsTest {
@@ -228,7 +241,7 @@ TEST_P(TextBoxTest, CentresTheEstimatedBoxThroughTheTransform) {
 
     const D3dxCall& text = d3dx.calls[1];
     EXPECT_EQ(text.method, D3dxMethod::FontDrawText);
-    EXPECT_EQ(text.object, PopupFont);
+    EXPECT_EQ(text.object, PopupFont.font);
     EXPECT_EQ(text.sprite, PopupSprite);
     EXPECT_STREQ(text.text.data(), "-12");
     EXPECT_EQ(text.count, -1);
@@ -309,7 +322,8 @@ TEST_F(OutlinedTextTest, OutlineOffsetsRunRowByRowInTextSpace) {
 
 TEST_F(OutlinedTextTest, DrawsNothingWithoutAFontOrASprite) {
     DrawOutlinedText(nullptr, PopupFont, "-1", 0.0f, 0.0f, 1.0f, kText, kOutline, 2, 18);
-    DrawOutlinedText(PopupSprite, nullptr, "-1", 0.0f, 0.0f, 1.0f, kText, kOutline, 2, 18);
+    CheckedFont absent;
+    DrawOutlinedText(PopupSprite, absent, "-1", 0.0f, 0.0f, 1.0f, kText, kOutline, 2, 18);
     EXPECT_TRUE(FakeD3dx().calls.empty());
 }
 

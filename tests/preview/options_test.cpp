@@ -7,6 +7,9 @@
 namespace preview {
 namespace {
 
+const std::string kSelfTestOnly =
+    "--selftest plays a scene of its own: it takes only --asi, --ini, --size and --out";
+
 struct OptionsCase {
     std::vector<std::string> args;
     std::string error;  // "" when the line is fine
@@ -47,8 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"--wat"}, "unknown option --wat (lumora-preview --help lists them)"},
         OptionsCase{{"--colour", "red"},
                     "unknown option --colour (lumora-preview --help lists them)"},
-        OptionsCase{{"Lumora.ini"},
-                    "unknown option Lumora.ini (lumora-preview --help lists them)"}));
+        OptionsCase{{"Lumora.ini"}, "unknown option Lumora.ini (lumora-preview --help lists them)"},
+        OptionsCase{
+            {"--selftest", "--asi", "a.asi", "--ini", "b.ini", "--size", "640x360", "--out", "d"},
+            ""},
+        OptionsCase{{"--selftest", "--scene", "modes"}, kSelfTestOnly},
+        OptionsCase{{"--watch", "--selftest"}, kSelfTestOnly},
+        OptionsCase{{"--selftest", "--list-scenes"}, kSelfTestOnly}));
 
 TEST(Options, KeepWhatWasGiven) {
     Options options;

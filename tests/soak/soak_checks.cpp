@@ -114,6 +114,7 @@ void CheckD3dx(SoakWorld& world, FrameFacts& facts, CheckState& state, bool& pas
     v.Expect(facts.ran || d3dx.calls.empty(), "D3DX was called in a frame that didn't run");
     const void* batch = nullptr;
     int begins = 0;
+    int texts = 0;
     for (const D3dxCall& call : d3dx.calls) {
         const bool lost = state.lostObjects.count(call.object) != 0;
         switch (call.method) {
@@ -145,12 +146,14 @@ void CheckD3dx(SoakWorld& world, FrameFacts& facts, CheckState& state, bool& pas
                          "a transform was set outside the sprite batch");
                 break;
             case D3dxMethod::FontDrawText:
+                ++texts;
                 v.Expect(batch != nullptr && call.sprite == batch,
                          "text was drawn outside the sprite batch");
                 v.Expect(!lost, "text was drawn through a font that let go of its resources");
                 break;
             case D3dxMethod::FontDrawTextIntoOwnSprite:
                 // Laid out only: it reaches the screen as sprite draws.
+                ++texts;
                 v.Expect(!lost, "text was laid out by a font that let go of its resources");
                 facts.textsReplayed += batch != nullptr ? 1 : 0;
                 break;
@@ -171,9 +174,15 @@ void CheckD3dx(SoakWorld& world, FrameFacts& facts, CheckState& state, bool& pas
         }
     }
     v.Expect(d3dx.strayDraws == 0, "a glyph was drawn outside the sprite batch");
+    // A pass without all three objects draws nothing, and a font laying text
+    // out through a sprite of its own would draw it.
+    const bool allMade =
+        PopupFont.font != nullptr && VehiclePopupFont.font != nullptr && PopupSprite != nullptr;
+    v.Expect(allMade || texts == 0, "text was laid out in a frame without all popup objects",
+             [&](std::ostream& o) { o << texts << " texts"; });
     facts.glyphDraws = d3dx.draws;
     // No recording of glyphs outlives its frame: the font's pages are its own again.
-    for (const ID3DXFont* font : {PopupFont, VehiclePopupFont}) {
+    for (const ID3DXFont* font : {PopupFont.font, VehiclePopupFont.font}) {
         if (font != nullptr) {
             for (const test::FakeTexture& page : static_cast<const test::FakeFont*>(font)->pages) {
                 v.Expect(page.references == 1, "a glyph page was held past its frame");
@@ -185,9 +194,9 @@ void CheckD3dx(SoakWorld& world, FrameFacts& facts, CheckState& state, bool& pas
     v.Expect(d3dx.LiveObjects() <= 3, "more than three D3DX objects alive",
              [&](std::ostream& o) { o << d3dx.LiveObjects(); });
     if (facts.ran && IsLost(world.frame.level)) {
-        for (const void* object :
-             {static_cast<const void*>(PopupFont), static_cast<const void*>(VehiclePopupFont),
-              static_cast<const void*>(PopupSprite)}) {
+        for (const void* object : {static_cast<const void*>(PopupFont.font),
+                                   static_cast<const void*>(VehiclePopupFont.font),
+                                   static_cast<const void*>(PopupSprite)}) {
             v.Expect(object == nullptr || state.lostObjects.count(object) != 0,
                      "a popup object kept its device resources through a loss");
         }

@@ -208,8 +208,11 @@ void StepDevice(SoakWorld& w) {
     } else if (Chance(w, 0.0005)) {
         w.fontFailureFrames = Int(w, 1, 20);
     }
-    d3dx.failFontCreation = w.fontFailureFrames > 0 && w.fontFailureFrames % 2 == 0;
-    d3dx.failSpriteCreation = w.fontFailureFrames > 0 && w.fontFailureFrames % 2 == 1;
+    // Both fonts, the vehicle font alone, or the sprite, in turn.
+    const int failing = w.fontFailureFrames > 0 ? w.fontFailureFrames % 3 : -1;
+    d3dx.failFontCreation = failing == 0;
+    d3dx.failFontHeight = failing == 1 ? VehiclePopupSettings.FontSize : 0;
+    d3dx.failSpriteCreation = failing == 2;
     // For the fonts made from now on, whatever a restart reset. Their glyph
     // draws are counted, not listed: too many to keep.
     d3dx.glyphs = w.glyphs;

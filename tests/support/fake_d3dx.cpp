@@ -29,13 +29,11 @@ FakeD3dxState& FakeD3dx() {
 
 void FakeD3dxScope::Reset() {
     // The plug-in's objects are about to be freed: it must not keep them.
-    PopupFont = nullptr;
-    VehiclePopupFont = nullptr;
+    PopupFont = CheckedFont{};
+    VehiclePopupFont = CheckedFont{};
     PopupSprite = nullptr;
     PopupFontKey = PopupFontParams{};
     PopupObjectsLost = false;
-    PopupFontReplays = false;
-    VehiclePopupFontReplays = false;
     FakeD3dxState& state = FakeD3dx();
     state = FakeD3dxState{};
     state.calls.reserve(kReservedCalls);
@@ -122,6 +120,8 @@ void FakeFont::DrawGlyphs(ID3DXSprite* sprite, const char* text, std::size_t len
         const DWORD alpha = color >> 24;
         const auto scaled = [&](int shift) { return ((color >> shift) & 0xFFu) * alpha / 255u; };
         color = (alpha << 24) | (scaled(16) << 16) | (scaled(8) << 8) | scaled(0);
+    } else if (glyphs == FakeGlyphs::kDarkensFaintText && (color >> 24) < 0x80u) {
+        color &= 0xFF000000u;
     }
     std::int32_t pen = 0;
     for (std::size_t i = 0; i < length; ++i) {
@@ -138,7 +138,8 @@ void FakeFont::DrawGlyphs(ID3DXSprite* sprite, const char* text, std::size_t len
         const std::int32_t x = rect.left + pen + bearing;
         const std::int32_t y = glyphs == FakeGlyphs::kIgnoresTop ? 3 : rect.top + 3;
         pen += advance;
-        if (glyphs == FakeGlyphs::kClipsLeft && x < 0) {
+        if ((glyphs == FakeGlyphs::kClipsLeft && x < 0) ||
+            (glyphs == FakeGlyphs::kClipsTop && y < 0)) {
             continue;
         }
         const bool otherPage = glyphs == FakeGlyphs::kNewTexturePerCall && textsDrawn % 2 == 0;
@@ -275,7 +276,7 @@ HRESULT D3DXCreateFontA(IDirect3DDevice9* device, INT height, UINT width, UINT w
     FakeD3dxState& state = FakeD3dx();
     ++state.fontCreations;
     *font = nullptr;
-    if (state.failFontCreation) {
+    if (state.failFontCreation || (state.failFontHeight != 0 && height == state.failFontHeight)) {
         return E_FAIL;
     }
     FontCreation creation{device,

@@ -45,12 +45,14 @@ enum class FakeGlyphs {
     kLikeD3dx,   // one Draw per glyph, positions from the rectangle's origin
     // As kLikeD3dx, but:
     kClipsLeft,           // drops glyphs that would start left of x = 0
+    kClipsTop,            // drops glyphs that would start above y = 0
     kIgnoresTop,          // puts every glyph at the same height, whatever the top
     kNoPosition,          // passes no position, only the source rectangle
     kNewTexturePerCall,   // takes its glyphs from another page on every call
     kSourceFollowsTop,    // moves the source rectangle with the rectangle's top
     kCenterCountsCalls,   // passes a centre that changes from call to call
     kPremultipliesColor,  // scales the colour by its alpha
+    kDarkensFaintText,    // draws text fainter than alpha 0x80 in black
     kSetsTransform,       // sets the sprite's transform before drawing
     kReadsTransform,      // reads the sprite's transform before drawing
     kFlushes,             // flushes the sprite after drawing
@@ -153,6 +155,7 @@ public:
 
 struct FakeD3dxState {
     bool failFontCreation = false;    // D3DXCreateFontA fails, font set to null
+    INT failFontHeight = 0;           // ... and so it does for fonts of this height
     bool failSpriteCreation = false;  // D3DXCreateSprite fails, sprite set to null
     int fontCreations = 0;            // attempts, failed ones included
     int spriteCreations = 0;

@@ -24,6 +24,10 @@ const char* const kUsage =
     "  --out DIR          writes DIR/preview.png (animated), DIR/sheet.png and the\n"
     "                     scene's named frames (default on Windows: the editor)\n"
     "  --watch            renders again whenever the settings file is saved\n"
+    "  --selftest         plays a fight twice, with the numbers' outlines replayed and\n"
+    "                     drawn copy by copy, and writes selftest.txt: are the pixels\n"
+    "                     the same with this PC's D3DX, and what is the replay worth?\n"
+    "                     Takes --asi, --ini, --size and --out (for selftest.txt)\n"
     "  --version          prints the version\n"
     "  --help             shows this\n";
 
@@ -66,7 +70,12 @@ std::vector<tools::Option> OptionRecords(Options& options) {
     return {
         tools::Value("ini", options.iniPath),
         tools::Value("asi", options.asiPath),
-        tools::Value("scene", options.scene),
+        {"scene", true,
+         [&options](const std::string& value, std::string&) {
+             options.scene = value;
+             options.sceneGiven = true;
+             return true;
+         }},
         tools::Value("out", options.outDir),
         {"size", true,
          [&options](const std::string& value, std::string& whyNot) {
@@ -74,6 +83,7 @@ std::vector<tools::Option> OptionRecords(Options& options) {
          }},
         tools::Flag("watch", options.watch),
         tools::Flag("list-scenes", options.listScenes),
+        tools::Flag("selftest", options.selftest),
         tools::Flag("version", options.version),
     };
 }
@@ -89,6 +99,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& options, std::s
         return false;
     }
     options.help = line.help;
+    if (options.selftest && (options.sceneGiven || options.watch || options.listScenes)) {
+        whyNot =
+            "--selftest plays a scene of its own: it takes only --asi, --ini, --size and --out";
+        return false;
+    }
     return true;
 }
 

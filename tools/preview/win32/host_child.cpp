@@ -36,7 +36,7 @@ std::string LoadErrorText(unsigned long error) {
 
 }  // namespace
 
-HostExit RunHostProcess(int argc, char** argv) {
+HostExit RunHostProcess(int argc, char** argv, const HostAdditions& additions) {
     if (argc != 7) {
         std::fprintf(stderr,
                      "usage: lumora-preview.exe %s GAME_DIR SCENE_FILE OUT_DIR WIDTH HEIGHT\n",
@@ -61,7 +61,11 @@ HostExit RunHostProcess(int argc, char** argv) {
                       "can't write the frames file in " + options.outDir);
     }
     bool framesWritten = true;
+    options.afterDevice = additions.afterDevice;
     options.afterFrame = [&](const simhost::FrameView& frame) {
+        if (additions.afterFrame) {
+            additions.afterFrame(frame);
+        }
         framesWritten =
             framesWritten && AppendFrame(frames.get(), frame.number, frame.clockMs, frame.width,
                                          frame.height, frame.pixels->data());
@@ -87,6 +91,9 @@ HostExit RunHostProcess(int argc, char** argv) {
     }
     if (!framesWritten) {
         return Finish(options.outDir, kHostBroken, "can't write the frames (disk full?)");
+    }
+    if (additions.beforeResult && !additions.beforeResult(options.outDir, whyNot)) {
+        return Finish(options.outDir, kHostBroken, whyNot);
     }
     return Finish(options.outDir, kHostOk);
 }

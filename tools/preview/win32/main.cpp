@@ -26,6 +26,8 @@
 #include "preview/win32/host_child.h"
 #include "preview/win32/outputs.h"
 #include "preview/win32/render_job.h"
+#include "preview/win32/selftest.h"
+#include "preview/win32/selftest_host.h"
 #include "simhost/host_exit.h"
 
 namespace preview {
@@ -230,7 +232,7 @@ int Run(const std::vector<std::string>& args) {
     // folder really reads, else Lumora.ini here.
     session.iniGiven = !options.iniPath.empty();
     session.iniPath = session.iniGiven ? options.iniPath : SettingsFileHere();
-    const bool inWindow = options.outDir.empty();
+    const bool inWindow = options.outDir.empty() && !options.selftest;
     session.watch = WatchFile(session.iniPath);
     if (!inWindow &&
         !ReadSettingsText(session.iniPath, session.iniGiven, session.request.settings, whyNot)) {
@@ -247,6 +249,11 @@ int Run(const std::vector<std::string>& args) {
                                                    request.asiPath + "); name one with --asi FILE"
                                              : "no plug-in at " + request.asiPath;
         if (!inWindow) return BadInput(asiProblem);
+    }
+    if (options.selftest) {
+        return Finish(
+            RunSelfTest({session.programPath, request.asiPath, request.settings, session.iniPath,
+                         options.width, options.height, options.outDir}));
     }
 
     // The scene: a file when the name looks like one, else a built-in scene.
@@ -312,6 +319,9 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == preview::kHostRunFlag) {
         simhost::EndHostProcess(preview::RunHostProcess(argc, argv));
+    }
+    if (argc > 1 && std::string(argv[1]) == preview::kSelfTestHostFlag) {
+        simhost::EndHostProcess(preview::RunSelfTestHost(argc, argv));
     }
     preview::stderrIsTerminal = _isatty(_fileno(stderr)) != 0;
     // Lines end in "\n" alone: a Windows console shows them the same, and

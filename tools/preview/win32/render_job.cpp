@@ -82,10 +82,15 @@ bool PrepareHostRun(HostRun& run, const RenderRequest& request, const std::strin
 }
 
 bool StartHost(HostRun& run, const RenderRequest& request, HANDLE job) {
-    std::string command = Quoted(request.programPath) + " " + kHostRunFlag + " " +
+    const std::string& flag = request.hostFlag.empty() ? kHostRunFlag : request.hostFlag;
+    std::string command = Quoted(request.programPath) + " " + flag + " " +
                           Quoted(run.dir + "\\game") + " " + Quoted(run.scriptPath) + " " +
                           Quoted(run.dir + "\\out") + " " + std::to_string(run.width) + " " +
                           std::to_string(run.height);
+    for (const std::string& argument : request.hostArguments) {
+        command += ' ';
+        command += Quoted(argument);
+    }
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(request.programPath.c_str(), command.data(), nullptr, nullptr, FALSE,

@@ -20,6 +20,10 @@ namespace preview {
 
 struct RenderRequest {
     std::string programPath;  // this program, started again as the host
+    // The kind of host: the preview's (host_child.h) unless another is named,
+    // with what it takes after the preview host's arguments.
+    std::string hostFlag;
+    std::vector<std::string> hostArguments;
     std::string asiPath;
     SettingsText settings;  // none: the plug-in writes its defaults
     SceneScript scene;
