@@ -64,7 +64,10 @@ protected:
 
 TEST_F(FrameAllocationTest, CounterSeesAnAllocation) {
     StartCountingAllocations();
-    delete new int(1);
+    // Through a volatile pointer: an optimiser may drop a new that is deleted
+    // at once.
+    int* volatile allocated = new int(1);
+    delete allocated;
     EXPECT_EQ(StopCountingAllocations(), 1);
 }
 

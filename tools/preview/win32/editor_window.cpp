@@ -773,11 +773,10 @@ std::string CaptionText(const Editor& editor) {
     if (view.lastChangeToFrameMs >= 0) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", view.lastChangeToFrameMs / 1000.0);
-        text += view.turnsRequested > 1
-                    ? ", playing in a loop. The latest change was on screen " +
-                          std::string(seconds) + " s after it was made."
-                    : ", playing in a loop. It was on screen " + std::string(seconds) +
-                          " s after the window opened.";
+        text += view.turnsRequested > 1 ? ", playing in a loop. The latest change was on screen " +
+                                              std::string(seconds) + " s after it was made."
+                                        : ", playing in a loop. It was on screen " +
+                                              std::string(seconds) + " s after the window opened.";
     }
     return text;
 }
