@@ -137,14 +137,6 @@ HWND Control(Editor& editor, const char* windowClass, const char* text, DWORD st
     return window;
 }
 
-std::string TextOf(HWND window) {
-    const int length = GetWindowTextLengthA(window);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    GetWindowTextA(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
 // --- The status list --------------------------------------------------------
 
 const char* SeverityWord(check::Severity severity) {

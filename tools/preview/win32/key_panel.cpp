@@ -248,14 +248,6 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::string TextOf(HWND window) {
-    const int length = GetWindowTextLengthA(window);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    GetWindowTextA(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    return text;
-}
-
 // Sets a window's text unless it holds that already, or the player is typing in it.
 void ShowText(HWND window, const std::string& text) {
     if (window != nullptr && GetFocus() != window && TextOf(window) != text) {
@@ -657,6 +649,14 @@ bool DrawSwatch(const KeyPanel& panel, const DRAWITEMSTRUCT& item) {
         DrawFocusRect(item.hDC, &box);
     }
     return true;
+}
+
+std::string TextOf(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    GetWindowTextA(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
 }  // namespace preview

@@ -89,4 +89,7 @@ bool ReadKeyArrows(KeyPanel& panel, int id, int delta, KeyInput& input);
 // Draws a colour swatch (WM_DRAWITEM); false for another window.
 bool DrawSwatch(const KeyPanel& panel, const DRAWITEMSTRUCT& item);
 
+// A window's text, as the ANSI calls give it.
+std::string TextOf(HWND window);
+
 }  // namespace preview
