@@ -162,7 +162,7 @@ void UpdateAndDrawPopups(IDirect3DDevice9* device, float frameMs) {
         return;
     }
     EnsurePopupFonts(device);
-    if (PopupFont.font == nullptr || VehiclePopupFont.font == nullptr || PopupSprite == nullptr) {
+    if (!AllPopupObjects()) {
         return;
     }
     // One stable sweep in place: the ages seen are the previous pass's, so a

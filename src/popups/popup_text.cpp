@@ -45,10 +45,6 @@ bool AnyPopupObject() {
     return PopupFont.font != nullptr || VehiclePopupFont.font != nullptr || PopupSprite != nullptr;
 }
 
-bool AllPopupObjects() {
-    return PopupFont.font != nullptr && VehiclePopupFont.font != nullptr && PopupSprite != nullptr;
-}
-
 bool PopupFontsUpToDate(IDirect3DDevice9* device) {
     const PopupFontParams& key = PopupFontKey;
     return AllPopupObjects() && key.device == device &&
@@ -207,6 +203,10 @@ bool DrawReplayedCopies(ID3DXSprite* sprite, CheckedFont& font, const char* text
 }
 
 }  // namespace
+
+bool AllPopupObjects() {
+    return PopupFont.font != nullptr && VehiclePopupFont.font != nullptr && PopupSprite != nullptr;
+}
 
 void EnsurePopupFonts(IDirect3DDevice9* device) {
     if (device == nullptr || PopupFontsUpToDate(device)) {

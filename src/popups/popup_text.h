@@ -52,6 +52,9 @@ extern bool PopupObjectsLost;
 // without a device.
 void EnsurePopupFonts(IDirect3DDevice9* device);
 
+// Whether both fonts and the sprite exist: a popup pass draws only then.
+bool AllPopupObjects();
+
 // The device is lost, or lost and not yet reset: tells each of the three
 // objects that exists OnLostDevice, so that their device resources go and the
 // game's Reset can succeed. Told once per loss; without objects there is

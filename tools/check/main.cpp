@@ -261,8 +261,7 @@ int Run(const std::vector<std::string>& args) {
         }
         std::puts("");
         if (!ReadSettingsFile(options.file, bytes, whyNot)) {
-            std::fputs(TextError({"file", options.file, whyNot}).c_str(), stderr);
-            return kExitNoReport;
+            return NoReportFor(options, {"file", options.file, whyNot});
         }
     }
     const Report report = CheckSettings(options.file, bytes);
