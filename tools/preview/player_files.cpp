@@ -4,6 +4,10 @@
 #include <iterator>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace preview {
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -32,15 +36,30 @@ bool ReadSettingsText(const std::string& path, bool named, SettingsText& setting
 
 FileStamp StampOf(const std::string& path) {
     FileStamp stamp;
+#ifdef _WIN32
+    // std::filesystem's write times are whole seconds here (from _wstat64);
+    // the system's own are in 100 ns ticks.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(std::filesystem::path(path).c_str(), GetFileExInfoStandard, &data)) {
+        return stamp;
+    }
+    stamp.exists = true;
+    stamp.written = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime);
+    stamp.size = (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+#else
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
     if (error) {
         return stamp;
     }
     stamp.exists = true;
-    stamp.written = written;
+    stamp.written =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     stamp.size = error ? 0 : size;
+#endif
     return stamp;
 }
 

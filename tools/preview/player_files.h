@@ -22,10 +22,12 @@ struct SettingsText {
 bool ReadSettingsText(const std::string& path, bool named, SettingsText& settings,
                       std::string& whyNot);
 
-// A file as last seen: whether it exists, when it was written, its size.
+// A file as last seen: whether it exists, when it was written (in the
+// system's finest ticks, so that two saves of the same size within one
+// second differ), its size.
 struct FileStamp {
     bool exists = false;
-    std::filesystem::file_time_type written{};
+    std::int64_t written = 0;
     std::uintmax_t size = 0;
 
     bool operator==(const FileStamp&) const = default;
