@@ -37,9 +37,6 @@ trap cleanup EXIT
 # CR LF line ends, as the plug-in writes the file on Windows.
 sed -e 's/$/\r/' -e 's/^BarHeight           = 7\r$/&\nBarWidht            = 80\r/' \
     "$root/tests/settings/fixtures/default.ini" > "$folder/Lumora.ini"
-(cd "$folder" && exec wine "$preview" --scene shootout --size 1280x720) &
-editor=$!
-
 # Once the scene has rendered (the "updating" mark gone) and has played for
 # a moment (a damage number is up), the window as it is; then, when asked
 # for, the same window made small.
@@ -51,6 +48,7 @@ windows_path() {
     printf 'Z:%s\n' "$(printf '%s' "$absolute" | sed 's|/|\\|g')"
 }
 small=${EDITOR_SCREENSHOT_SMALL:-}
+# The driver starts the editor in the folder and works its window.
 {
     printf '%s\n' "find 300000" "resize $width $height" "wait-run 35 185 35 20 3600000" \
         "wait-no-run 240 176 48 10 3600000" "sleep 1200" "screenshot $(windows_path "$out")"
@@ -58,8 +56,8 @@ small=${EDITOR_SCREENSHOT_SMALL:-}
         printf '%s\n' "resize 700 460" "sleep 3000" "screenshot $(windows_path "$small")"
     fi
     echo close
-} | wine "$driver" | tee "$folder/driver.txt"
-wait "$editor" || true
+} | (cd "$folder" && exec wine "$driver" "$(windows_path "$preview")" --scene shootout \
+    --size 1280x720) | tee "$folder/driver.txt"
 if grep -q '^fail' "$folder/driver.txt"; then
     echo "editor-screenshot: the driver failed" >&2
     exit 1

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +48,12 @@ std::string DefaultFile() {
     return text;
 }
 
+// A Linux path as Wine's programs name it: on drive Z:.
+std::string WindowsPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // A command in the test suite's Wine session, run from folder.
@@ -58,12 +65,13 @@ std::string InWine(const std::string& folder, const std::string& program,
     return command;
 }
 
-pid_t Start(const std::string& command, int in, int out) {
+pid_t Start(const std::string& command, int in, int out, int err) {
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        if (in >= 0) dup2(in, 0);
-        if (out >= 0) dup2(out, 1);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
         execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -99,19 +107,18 @@ public:
         ini_ = folder_.Write("Lumora.ini", settings);
         chmod(ini_.c_str(), mode);
         folder_.Write("still.txt", kStillScene);
+        // The driver starts the editor; both write their messages to the log.
         const std::string log = logs_.File("editor.txt");
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        editor_ = Start(
-            InWine(folder_.File(""), LUMORA_WIN32_BUILD_DIR "/lumora-preview/lumora-preview.exe",
-                   {"--scene", "still.txt", "--size", "640x360"}),
-            -1, out);
-        close(out);
+        const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int toDriver[2];
         int fromDriver[2];
         if (pipe(toDriver) != 0 || pipe(fromDriver) != 0) ADD_FAILURE() << "no pipes";
-        driver_ = Start(InWine(folder_.File(""),
-                               LUMORA_WIN32_BUILD_DIR "/tests/e2e/win32/editor-driver.exe", {}),
-                        toDriver[0], fromDriver[1]);
+        driver_ = Start(
+            InWine(folder_.File(""), LUMORA_WIN32_BUILD_DIR "/tests/e2e/win32/editor-driver.exe",
+                   {WindowsPath(LUMORA_WIN32_BUILD_DIR "/lumora-preview/lumora-preview.exe"),
+                    "--scene", "still.txt", "--size", "640x360"}),
+            toDriver[0], fromDriver[1], logFile);
+        close(logFile);
         close(toDriver[0]);
         close(fromDriver[1]);
         in_ = fdopen(toDriver[1], "w");
@@ -121,11 +128,12 @@ public:
         title_ = found.lines.empty() ? "" : found.lines[0];
     }
 
+    // The window closed as a player closes it, and the editor ended cleanly.
     ~EditorSession() {
-        Ask("close");
-        if (!WaitFor(editor_, 60)) kill(-editor_, SIGKILL);
+        const Reply closed = Ask("close");
+        EXPECT_EQ(closed.Text(), "exit 0\n") << TempDir::Read(logs_.File("editor.txt"));
         fclose(in_);
-        if (!WaitFor(driver_, 30)) kill(-driver_, SIGKILL);
+        if (!WaitFor(driver_, 60)) kill(-driver_, SIGKILL);
         fclose(out_);
         chmod(ini_.c_str(), 0644);
     }
@@ -182,7 +190,6 @@ private:
     TempDir logs_;
     std::string ini_;
     std::string title_;
-    pid_t editor_ = -1;
     pid_t driver_ = -1;
     std::FILE* in_ = nullptr;
     std::FILE* out_ = nullptr;

@@ -1,8 +1,15 @@
 // Drives the settings editor's window as a player would, from another
 // process, with window messages only: each control is found by its ID. The
 // end-to-end tests (editor_e2e_test.cpp) and `make editor-screenshot` run it
-// under Wine and send it one command a line on its standard input; it
-// answers each with lines of its own, the last "ok" or "fail REASON".
+// under Wine as
+//
+//   editor-driver.exe PROGRAM [ARGS...]
+//
+// It starts PROGRAM (the editor; its output goes to the driver's standard
+// error) and works only that process's window, so that other editors on the
+// same desktop are left alone. It reads one command a line on its standard
+// input and answers each with lines of its own, the last "ok" or "fail
+// REASON"; once the editor has ended, every command fails at once, saying so.
 //
 //   find MS                     waits for the editor's window; prints its title
 //   text ID                     the text of a control
@@ -24,7 +31,8 @@
 //   screenshot FILE             the window's client area as a PNG
 //   resize W H                  the size of the window's client area
 //   sleep MS                    waits
-//   close                       closes the window
+//   close                       closes the window and waits for the editor to
+//                               end; prints its exit status
 #include <windows.h>
 
 #include <algorithm>
@@ -47,6 +55,62 @@ constexpr int kColorGreen = 707;
 constexpr int kColorBlue = 708;
 
 HWND editor = nullptr;
+PROCESS_INFORMATION editorProcess = {};
+
+// Each argument quoted as the C runtime splits a command line again.
+std::string Quote(const std::string& argument) {
+    std::string quoted = "\"";
+    int backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(static_cast<std::size_t>(c == '"' ? backslashes * 2 + 1 : backslashes), '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(static_cast<std::size_t>(backslashes * 2), '\\');
+    return quoted + "\"";
+}
+
+// The editor, with its standard output and error on ours.
+bool StartEditor(int argc, char** argv) {
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + Quote(argv[i]);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;  // the commands are the driver's alone
+    startup.hStdOutput = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    return CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                          &startup, &editorProcess) != 0;
+}
+
+bool EditorEnded(DWORD& exitStatus) {
+    return WaitForSingleObject(editorProcess.hProcess, 0) == WAIT_OBJECT_0 &&
+           GetExitCodeProcess(editorProcess.hProcess, &exitStatus);
+}
+
+BOOL CALLBACK MatchEditor(HWND window, LPARAM context) {
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == editorProcess.dwProcessId && std::string(name) == "LumoraEditor") {
+        *reinterpret_cast<HWND*>(context) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND EditorWindow() {
+    HWND window = nullptr;
+    EnumWindows(&MatchEditor, reinterpret_cast<LPARAM>(&window));
+    return window;
+}
 
 struct Search {
     int id;
@@ -161,13 +225,14 @@ int LongestRun(const Pixels& pixels, int r, int g, int b) {
     return longest;
 }
 
-// Polls until done() or ms pass.
+// Polls until done() or ms pass, or the editor ends.
 template <typename Done>
 bool WaitFor(int ms, Done done) {
     const DWORD start = GetTickCount();
+    DWORD exitStatus = 0;
     for (;;) {
         if (done()) return true;
-        if (static_cast<int>(GetTickCount() - start) > ms) return false;
+        if (static_cast<int>(GetTickCount() - start) > ms || EditorEnded(exitStatus)) return false;
         Sleep(20);
     }
 }
@@ -201,14 +266,22 @@ bool Run(const std::string& line, std::string& whyNot) {
     std::istringstream words(line);
     std::string command;
     words >> command;
+    DWORD exitStatus = 0;
+    if (EditorEnded(exitStatus)) {
+        whyNot = "the editor has ended, with exit status " + std::to_string(exitStatus);
+        return false;
+    }
     if (command == "find") {
         int ms = 0;
         words >> ms;
         if (!WaitFor(ms, [] {
-                editor = FindWindowA("LumoraEditor", nullptr);
+                editor = EditorWindow();
                 return editor != nullptr && IsWindowVisible(editor);
             })) {
-            whyNot = "no editor window";
+            whyNot = EditorEnded(exitStatus)
+                         ? "the editor ended, with exit status " + std::to_string(exitStatus) +
+                               ", before its window"
+                         : "no editor window";
             return false;
         }
         std::cout << TextOf(editor) << "\n";
@@ -343,6 +416,12 @@ bool Run(const std::string& line, std::string& whyNot) {
         Sleep(static_cast<DWORD>(ms));
     } else if (command == "close") {
         PostMessageA(editor, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(editorProcess.hProcess, 60000) != WAIT_OBJECT_0 ||
+            !EditorEnded(exitStatus)) {
+            whyNot = "the editor is still running a minute after its window was closed";
+            return false;
+        }
+        std::cout << "exit " << exitStatus << "\n";
     } else {
         whyNot = "unknown command " + command;
         return false;
@@ -352,7 +431,16 @@ bool Run(const std::string& line, std::string& whyNot) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: editor-driver.exe PROGRAM [ARGS...]\n";
+        return 2;
+    }
+    if (!StartEditor(argc, argv)) {
+        std::cerr << "editor-driver: can't start " << argv[1] << " (error " << GetLastError()
+                  << ")\n";
+        return 1;
+    }
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -363,6 +451,10 @@ int main() {
         } else {
             std::cout << "fail " << whyNot << std::endl;
         }
+    }
+    // Input ended without a close: the editor goes with the driver.
+    if (WaitForSingleObject(editorProcess.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(editorProcess.hProcess, 1);
     }
     return 0;
 }
