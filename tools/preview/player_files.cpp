@@ -23,6 +23,13 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    return !out.fail();
+}
+
 bool ReadSettingsText(const std::string& path, bool named, SettingsText& settings,
                       std::string& whyNot) {
     settings = SettingsText{};

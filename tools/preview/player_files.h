@@ -1,6 +1,7 @@
 #pragma once
 // The player's files as the preview reads them: whole, and the settings file
-// watched for saves. The preview never writes them.
+// watched for saves (the editor saves them through the settings writer);
+// and the preview's own files, written whole.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,10 @@ namespace preview {
 
 // The bytes of a regular file; false when path is no file or can't be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// Creates path, or empties it, and writes bytes as they are; false when not
+// all were stored. For the preview's own files: the player's it never writes.
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // The settings the plug-in is to read. A file that doesn't exist, and that
 // the player didn't name, is no error: the plug-in then writes its defaults

@@ -57,23 +57,8 @@ constexpr int kColorBlue = 708;
 HWND editor = nullptr;
 PROCESS_INFORMATION editorProcess = {};
 
-// Each argument quoted as the C runtime splits a command line again.
-std::string Quote(const std::string& argument) {
-    std::string quoted = "\"";
-    int backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        quoted.append(static_cast<std::size_t>(c == '"' ? backslashes * 2 + 1 : backslashes), '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(static_cast<std::size_t>(backslashes * 2), '\\');
-    return quoted + "\"";
-}
+// Windows paths hold no quotes, and ours end in no backslash.
+std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
 
 // The editor, with its standard output and error on ours.
 bool StartEditor(int argc, char** argv) {

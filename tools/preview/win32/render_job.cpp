@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -31,13 +30,6 @@ std::string HostFile(const HostRun& run, const std::string& name) {
     std::string bytes;
     ReadWholeFile(run.dir + "\\out\\" + name, bytes);
     return bytes;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    out.close();
-    return !out.fail();
 }
 
 std::string MakeWorkDir() {

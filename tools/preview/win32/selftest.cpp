@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "preview/frame_stream.h"
+#include "preview/player_files.h"
 #include "preview/scene_script.h"
 #include "preview/selftest_report.h"
 #include "preview/selftest_scene.h"
@@ -150,13 +150,6 @@ void ReadPluginSettings(const SelfTestRequest& request, SelfTestFacts& facts) {
     facts.outlineSize = damagePopup.OutlineSize;
 }
 
-bool WriteReport(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    out.close();
-    return !out.fail();
-}
-
 void RemoveRuns(RunResult (&runs)[2]) {
     for (RunResult& run : runs) {
         RemoveRender(run.render);
@@ -213,7 +206,7 @@ int RunSelfTest(const SelfTestRequest& request) {
     facts.runs[1] = runs[1].seen;
     RemoveRuns(runs);
 
-    if (!WriteReport(reportPath, SelfTestReport(facts))) {
+    if (!WriteWholeFile(reportPath, SelfTestReport(facts))) {
         return CouldNotRun("can't write " + reportPath);
     }
     std::printf("%s\n", SelfTestSummary(facts, reportPath).c_str());

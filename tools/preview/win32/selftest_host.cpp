@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "popups/glyph_replay.h"
+#include "preview/player_files.h"
 #include "preview/selftest_report.h"
 #include "preview/win32/host_child.h"
 #include "simhost/device_slots.h"
@@ -197,17 +198,11 @@ bool WriteRunSeen(const std::string& outDir, std::string& whyNot) {
         TheWatch.seen.fonts.push_back(w.use);
     }
     const std::string path = outDir + "\\" + kSelfTestRunFile;
-    const std::string text = RunSeenText(TheWatch.seen);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file != nullptr;
-    if (file != nullptr) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written) {
+    if (!WriteWholeFile(path, RunSeenText(TheWatch.seen))) {
         whyNot = "can't write " + path;
+        return false;
     }
-    return written;
+    return true;
 }
 
 }  // namespace
